@@ -1,0 +1,34 @@
+// The exported entry points.  Each rejects a null request, adopts the
+// caller's settings into the thread's own record, and hands over to the codec.
+#include <windows.h>
+
+#include "boundary/host.h"
+#include "sunraster/load.h"
+#include "sunraster/probe.h"
+#include "sunraster/save.h"
+#include "threadrt/attach.h"
+#include "threadrt/settings.h"
+
+extern "C" {
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) { return LibraryNotify(reason); }
+
+int32_t WINAPI fltInfo(InfoRequest *request) {
+  if (!request) return RESULT_NULL_RECORD;
+  AdoptSettings(request->settings);
+  return ProbeRaster(request);
+}
+
+int32_t WINAPI fltLoad(LoadRequest *request) {
+  if (!request) return RESULT_NULL_RECORD;
+  AdoptSettings(request->settings);
+  return LoadRaster(request);
+}
+
+int32_t WINAPI fltSave(SaveRequest *request) {
+  if (!request) return RESULT_NULL_RECORD;
+  AdoptSettings(request->settings);
+  return SaveRaster(request);
+}
+
+}  // extern "C"

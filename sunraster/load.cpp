@@ -1,0 +1,3 @@
+#include "sunraster/load.h"
+
+int32_t LoadRaster(const LoadRequest *) { return RESULT_BAD_FORMAT; }

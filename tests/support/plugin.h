@@ -1,0 +1,31 @@
+// Access to the real sunras.dll (by ordinal) and to the stand-in kernel's
+// instrumentation (by name), loaded once per test process.
+#pragma once
+
+#include <windows.h>
+
+#include "boundary/host.h"
+
+struct Plugin {
+  HMODULE dll;
+  FltInfoFn info;
+  FltLoadFn load;
+  FltSaveFn save;
+  BOOL(WINAPI *dllMain)(HINSTANCE, DWORD, LPVOID);
+};
+const Plugin &ThePlugin();
+
+// The stand-in kernel's counters and switches.
+namespace Kernel {
+int32_t LiveBlocks();
+int32_t LiveBytes();
+int32_t Allocations();
+void FailAllocation(int32_t n);  // the n-th allocation from now fails; 0 = off
+void FillPattern(bool on);
+int32_t StartupCount();
+int32_t SetValueCount();
+int32_t LastSetValue();
+void ResetCounters();
+// Entries (4 bytes each) of the palette last set for the bitmap; -1 when none.
+int32_t LastPalette(const HostBitmap *bitmap, uint8_t *entries, int32_t maxEntries);
+}  // namespace Kernel

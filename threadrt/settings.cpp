@@ -1,0 +1,112 @@
+// Locking: SettingsLock is always taken before RegistryLock, never after.
+// The registry runs destructors (DestroyThreadSettings, which takes
+// SettingsLock) only after it has released RegistryLock, so no thread waits
+// for a lock it holds and no two threads wait for each other.  Every change of
+// SettingsSlot and LiveSettingsCount happens under SettingsLock, and a record
+// is counted in the same critical section that registers it, so the end of a
+// generation (count 0, slot forgotten, class unregistered) cannot fall between
+// the registration and the counting of a new record.  A sweep that drops the
+// empty slot of a record being created makes that registration fail; the
+// creating call then forgets the slot and the next call starts a new one.
+#include "threadrt/settings.h"
+
+#include <string.h>
+#include <windows.h>
+
+#include "boundary/kernel.h"
+#include "threadrt/hotkey.h"
+#include "threadrt/spinlock.h"
+
+ThreadSlot *volatile SettingsSlot = NO_SLOT;
+int32_t LiveSettingsCount = 0;
+ThreadSettings FallbackSettings;
+
+void InitThreadSettings(ThreadSettings *record) {
+  record->io.openFn = KernelOpen;
+  record->io.readFn = KernelRead;
+  record->io.writeFn = KernelWrite;
+  record->io.seekFn = KernelSeek;
+  record->io.closeFn = KernelClose;
+  static const int32_t defaults[9] = {7, 150, 150, 1, 2147483647, 0, 0, -100, 1};
+  memcpy(record->options, defaults, sizeof defaults);
+  GetTempPathA(MAX_PATH, record->tempPath);
+}
+
+int EnsureThreadSettings() {
+  SpinLockAcquire(&SettingsLock);
+  if (LiveSettingsCount == 0) {
+    KernelStartup();
+    RegisterHotKeyClass();
+  }
+  if (SettingsSlot == NO_SLOT) {
+    SettingsSlot = CreateThreadSlot(DestroyThreadSettings);
+    if (SettingsSlot == NO_SLOT) {
+      SpinLockRelease(&SettingsLock);
+      return 0;
+    }
+  }
+  ThreadSettings *record = (ThreadSettings *)KernelAllocZeroed(sizeof(ThreadSettings), 1);
+  if (!record || !SetThreadValue(SettingsSlot, record)) {
+    // Never registered, so the destructor does not see it.  A slot that holds
+    // other threads' records stays; an empty or vanished one is forgotten.
+    if (record) KernelFree(record);
+    if (DropThreadSlotIfEmpty(SettingsSlot)) SettingsSlot = NO_SLOT;
+    SpinLockRelease(&SettingsLock);
+    return 0;
+  }
+  InitThreadSettings(record);
+  record->kernelValue = KernelGetValue();
+  LiveSettingsCount++;
+  SpinLockRelease(&SettingsLock);
+  return 1;
+}
+
+void DestroyThreadSettings(void *value) {
+  ThreadSettings *record = (ThreadSettings *)value;
+  SpinLockAcquire(&SettingsLock);
+  if (record->hotKeyWindow) ReleaseHotKeyWindow(record);
+  KernelFree(record);
+  if (--LiveSettingsCount == 0) {
+    SettingsSlot = NO_SLOT;  // the running sweep frees the slot itself
+    UnregisterHotKeyClass();
+  }
+  SpinLockRelease(&SettingsLock);
+}
+
+static ThreadSettings *OwnRecordLocked() {
+  return SettingsSlot == NO_SLOT ? nullptr : (ThreadSettings *)GetThreadValue(SettingsSlot);
+}
+
+void AdoptSettings(const ThreadSettings *caller) {
+  if (!caller) return;
+  SpinLockAcquire(&SettingsLock);
+  ThreadSettings *own = OwnRecordLocked();
+  if (own == caller) {
+    SpinLockRelease(&SettingsLock);
+    return;
+  }
+  if (!own) {
+    SpinLockRelease(&SettingsLock);
+    if (!EnsureThreadSettings()) return;
+    SpinLockAcquire(&SettingsLock);
+    own = OwnRecordLocked();
+    if (!own) {
+      SpinLockRelease(&SettingsLock);
+      return;
+    }
+  }
+  // The fourteen words at offsets 4..56: I/O functions, user values, options[0..3].
+  memcpy(&own->io, &caller->io, sizeof(FileIoTable) + 4 * sizeof(int32_t));
+  KernelSetValue(caller->kernelValue);
+  SpinLockRelease(&SettingsLock);
+}
+
+ThreadSettings *CurrentThreadSettings() {
+  ThreadSettings *record = (ThreadSettings *)GetThreadValue(SettingsSlot);
+  if (record) return record;
+  if (EnsureThreadSettings()) {
+    record = (ThreadSettings *)GetThreadValue(SettingsSlot);
+    if (record) return record;
+  }
+  return &FallbackSettings;
+}

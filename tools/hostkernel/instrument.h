@@ -1,0 +1,28 @@
+// Instrumentation of the stand-in host kernel library, exported by name.
+// Hosts and tests reach it with GetProcAddress; see HostKernelProbe below.
+#ifndef SUNRAS_HOSTKERNEL_INSTRUMENT_H
+#define SUNRAS_HOSTKERNEL_INSTRUMENT_H
+
+#include "boundary/host.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef int32_t(SUNRAS_CALL *HkCountFn)(void);
+typedef void(SUNRAS_CALL *HkSetFn)(int32_t value);
+typedef int32_t(SUNRAS_CALL *HkPaletteFn)(const HostBitmap *bitmap, uint8_t *entries,
+                                          int32_t maxEntries);
+
+// The names: HkLiveBlocks, HkLiveBytes, HkAllocations (blocks handed out so
+// far), HkFailAllocation(n) (the n-th allocation from now returns null; 0
+// turns it off), HkFillPattern(on) (new KernelAlloc blocks are filled with
+// 0xA5), HkLastPalette(bitmap, entries, max) (entry count of the palette last
+// set for that bitmap, -1 when none), HkStartupCount, HkSetValueCount,
+// HkLastSetValue, HkResetCounters.
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
