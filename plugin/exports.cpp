@@ -11,7 +11,7 @@
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) { return LibraryNotify(reason); }
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) { return LibraryNotify(reason, reserved); }
 
 int32_t WINAPI fltInfo(InfoRequest *request) {
   if (!request) return RESULT_NULL_RECORD;

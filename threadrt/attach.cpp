@@ -6,11 +6,14 @@
 
 volatile long AttachCount = 0;
 
-int LibraryNotify(uint32_t reason) {
+int LibraryNotify(uint32_t reason, const void *ending) {
   switch (reason) {
     case DLL_PROCESS_ATTACH: InterlockedIncrement(&AttachCount); break;
     case DLL_PROCESS_DETACH:
-      if (InterlockedDecrement(&AttachCount) == 0) CleanupThreadData(1);
+      // When the process ends, the system has already stopped every other
+      // thread wherever it was, possibly holding one of the spin locks, and
+      // the sweep would wait for ever; the system reclaims the memory.
+      if (InterlockedDecrement(&AttachCount) == 0 && !ending) CleanupThreadData(1);
       break;
     case DLL_THREAD_DETACH: CleanupThreadData(0); break;
     default: break;
