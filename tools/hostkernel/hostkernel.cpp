@@ -32,6 +32,16 @@ PaletteRecord palettes[PALETTE_RECORDS];
 int nextPalette;
 SRWLOCK paletteLock = SRWLOCK_INIT;
 
+// The sizes of blocks handed out (+size) and freed (-size), in order, since
+// the last HkResetCounters; the first BLOCK_LOG_SIZE are kept.
+const int BLOCK_LOG_SIZE = 256;
+volatile LONG blockLogCount;
+int32_t blockLog[BLOCK_LOG_SIZE];
+void LogBlock(int32_t entry) {
+  LONG i = InterlockedIncrement(&blockLogCount) - 1;
+  if (i < BLOCK_LOG_SIZE) blockLog[i] = entry;
+}
+
 void *Allocate(uint32_t size, bool zero) {
   InterlockedIncrement(&allocations);
   LONG countdown = failCountdown;
@@ -45,6 +55,7 @@ void *Allocate(uint32_t size, bool zero) {
   if (!zero && fillPattern) memset(h + 1, 0xA5, size);
   InterlockedIncrement(&liveBlocks);
   InterlockedExchangeAdd(&liveBytes, (LONG)size);
+  LogBlock((int32_t)size);
   return h + 1;
 }
 
@@ -65,6 +76,7 @@ void WINAPI KernelFree(void *block) {
   h->magic = 0;
   InterlockedDecrement(&liveBlocks);
   InterlockedExchangeAdd(&liveBytes, -(LONG)h->size);
+  LogBlock(-(int32_t)h->size);
   HeapFree(GetProcessHeap(), 0, h);
 }
 
@@ -116,6 +128,7 @@ int32_t WINAPI HkLastSetValue(void) { return lastSetValue; }
 void WINAPI HkResetCounters(int32_t) {
   startupCount = setValueCount = lastSetValue = 0;
   failCountdown = 0;
+  blockLogCount = 0;
   AcquireSRWLockExclusive(&paletteLock);
   memset(palettes, 0, sizeof palettes);
   ReleaseSRWLockExclusive(&paletteLock);
@@ -130,6 +143,13 @@ int32_t WINAPI HkLastPalette(const HostBitmap *bitmap, uint8_t *entries, int32_t
       if (entries && n > 0) memcpy(entries, p.entries, (size_t)n * 4);
     }
   ReleaseSRWLockShared(&paletteLock);
+  return count;
+}
+
+int32_t WINAPI HkBlockLog(int32_t *entries, int32_t maxEntries) {
+  LONG count = blockLogCount;
+  LONG kept = count < BLOCK_LOG_SIZE ? count : BLOCK_LOG_SIZE;
+  for (LONG i = 0; i < kept && i < maxEntries; ++i) entries[i] = blockLog[i];
   return count;
 }
 

@@ -11,6 +11,7 @@ extern "C" {
 
 typedef int32_t(SUNRAS_CALL *HkCountFn)(void);
 typedef void(SUNRAS_CALL *HkSetFn)(int32_t value);
+typedef int32_t(SUNRAS_CALL *HkBlockLogFn)(int32_t *entries, int32_t maxEntries);
 typedef int32_t(SUNRAS_CALL *HkPaletteFn)(const HostBitmap *bitmap, uint8_t *entries,
                                           int32_t maxEntries);
 
@@ -19,7 +20,9 @@ typedef int32_t(SUNRAS_CALL *HkPaletteFn)(const HostBitmap *bitmap, uint8_t *ent
 // turns it off), HkFillPattern(on) (new KernelAlloc blocks are filled with
 // 0xA5), HkLastPalette(bitmap, entries, max) (entry count of the palette last
 // set for that bitmap, -1 when none), HkStartupCount, HkSetValueCount,
-// HkLastSetValue, HkResetCounters.
+// HkLastSetValue, HkResetCounters, HkBlockLog(entries, max) (the sizes of the
+// blocks handed out, +size, and freed, -size, in order since the last
+// HkResetCounters; returns their count, of which the first 256 are kept).
 
 #ifdef __cplusplus
 }
