@@ -1,0 +1,63 @@
+// The seed corpus and every input that ever failed, run through the fuzz
+// targets as ordinary tests.  A finding aborts the program; the input being
+// run is printed first.
+#include <dirent.h>
+#include <signal.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <sanitizer/common_interface_defs.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/targets.h"
+
+namespace {
+
+std::string current;
+
+void OnDeath() { fprintf(stderr, "\nwhile running %s\n", current.c_str()); }
+void OnAbort(int) {
+  OnDeath();
+  signal(SIGABRT, SIG_DFL);
+  raise(SIGABRT);
+}
+
+std::vector<std::string> Files(const std::string &dir) {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d))
+      if (e->d_name[0] != '.' && std::string(e->d_name) != "README.md") names.push_back(dir + "/" + e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs every file of the target's corpus and regression folders; returns
+// the count of corpus files.
+size_t RunFolders(const char *target, int (*fn)(const uint8_t *, size_t)) {
+  __sanitizer_set_death_callback(OnDeath);  // sanitizer reports
+  signal(SIGABRT, OnAbort);                  // failed checks of a target
+  size_t corpus = 0;
+  for (const char *kind : {"corpus", "regressions"}) {
+    for (const std::string &path : Files(std::string(FUZZ_DIR) + "/" + kind + "/" + target)) {
+      std::ifstream in(path, std::ios::binary);
+      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      current = path;
+      fn(bytes.data(), bytes.size());
+      corpus += kind[0] == 'c';
+    }
+  }
+  current.clear();
+  return corpus;
+}
+
+}  // namespace
+
+TEST(FuzzInputs, ProbeLoad) { EXPECT_GT(RunFolders("probe_load", FuzzProbeLoad), 0u); }
