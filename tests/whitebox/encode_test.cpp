@@ -9,7 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "boundary/fileio.h"
+#include "sunraster/decode.h"
 #include "sunraster/encode.h"
+#include "support/memfs.h"
+#include "threadrt/settings.h"
 #include "support/raster.h"
 #include "support/save_host.h"
 
@@ -153,6 +157,36 @@ TEST(EncodeRuns, RandomRoundTrip) {
     ASSERT_TRUE(DecodeTokens(encoded, &back)) << "trial " << trial;
     ASSERT_TRUE(back == input) << "trial " << trial << " n " << n;
   }
+}
+
+// The same inputs through the loader's decoder, reading the encoded stream
+// from a file in chunks of varying size.
+TEST(EncodeRuns, RoundTripThroughTheLoadersDecoder) {
+  MemFs fs;
+  ThreadSettings settings = fs.Settings();
+  AdoptSettings(&settings);
+  std::mt19937 rng(99);
+  for (int trial = 0; trial < 400; ++trial) {
+    size_t n = 2 + 2 * (rng() % (trial < 300 ? 600 : 60000));  // even, as rows are
+    Bytes input(n);
+    int runChance = (int)(rng() % 100);
+    for (size_t i = 0; i < n; ++i)
+      input[i] = i > 0 && (int)(rng() % 100) < runChance ? input[i - 1]
+                 : rng() % 4 == 0                         ? 0x80
+                                                          : (uint8_t)rng();
+    fs.files["e"] = Encode(input);
+    int32_t h = FileOpen("e", 0, 0x100);
+    ASSERT_NE(h, -1);
+    Bytes chunk(1 + rng() % 700);
+    InputBuffer in = {h, chunk.data(), (uint32_t)chunk.size(), 0};
+    InputFill(&in);
+    Bytes out(n, 0xEE);
+    uint32_t got = DecodeRuns(&in, (uint32_t)fs.files["e"].size(), out.data(), (uint32_t)n);
+    FileClose(h);
+    ASSERT_EQ(got, n) << "trial " << trial;
+    ASSERT_TRUE(out == input) << "trial " << trial;
+  }
+  AdoptSettings(nullptr);
 }
 
 }  // namespace
