@@ -1,0 +1,215 @@
+// Many host threads at once through the real DLL, for fixed counts: long-
+// lived threads, each with its own settings, I/O table and user values,
+// load and save images round after round while short-lived threads start,
+// call the library once and exit (each exit a detach sweep).  Every result
+// and image must be right, every I/O call must arrive on its own thread's
+// table, and at the end nothing may be left but the records of threads
+// still alive.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "support/load_host.h"
+#include "support/memfs.h"
+#include "support/plugin.h"
+#include "support/raster.h"
+#include "support/runtime_thread.h"
+
+namespace {
+
+const int WORKERS = 16, ROUNDS = 20, SHORT_LIVED = 240, SHORT_LIVED_AT_ONCE = 6;
+const int32_t RECORD_BLOCKS = 2, SLOT_BLOCKS = 1;
+
+// A thread's I/O table: its own file system, reached only from its own
+// thread.  A call that arrives on another thread is counted as foreign.
+struct OwnIo {
+  MemFs fs;
+  DWORD owner = GetCurrentThreadId();
+  std::atomic<int> *foreign;
+  ThreadSettings settings;
+
+  explicit OwnIo(std::atomic<int> *foreignCalls, uint32_t kernelValue) : foreign(foreignCalls) {
+    settings = fs.Settings(kernelValue);
+    settings.io.openFn = Open;
+    settings.io.readFn = Read;
+    settings.io.writeFn = Write;
+    settings.io.seekFn = Seek;
+    settings.io.closeFn = Close;
+    uint32_t self = (uint32_t)(uintptr_t)this;
+    settings.io.openUser = self;
+    settings.io.readUser = self + 1;
+    settings.io.writeUser = self + 2;
+    settings.io.seekUser = self + 3;
+    settings.io.closeUser = self + 4;
+  }
+  static OwnIo *From(uint32_t user, uint32_t tag) {
+    OwnIo *io = (OwnIo *)(uintptr_t)(user - tag);
+    if (io->owner != GetCurrentThreadId()) (*io->foreign)++;
+    return io;
+  }
+  static int32_t SUNRAS_CALL Open(const char *n, int32_t f, int32_t m, uint32_t u) {
+    MemFs &fs = From(u, 0)->fs;
+    return fs.DoOpen(n, f, m, fs.UserValue(IoCall::Open));
+  }
+  static int32_t SUNRAS_CALL Read(int32_t h, void *b, int32_t n, uint32_t u) {
+    MemFs &fs = From(u, 1)->fs;
+    return fs.DoRead(h, b, n, fs.UserValue(IoCall::Read));
+  }
+  static int32_t SUNRAS_CALL Write(int32_t h, const void *b, int32_t n, uint32_t u) {
+    MemFs &fs = From(u, 2)->fs;
+    return fs.DoWrite(h, b, n, fs.UserValue(IoCall::Write));
+  }
+  static int32_t SUNRAS_CALL Seek(int32_t h, int32_t o, int32_t w, uint32_t u) {
+    MemFs &fs = From(u, 3)->fs;
+    return fs.DoSeek(h, o, w, fs.UserValue(IoCall::Seek));
+  }
+  static int32_t SUNRAS_CALL Close(int32_t h, uint32_t u) {
+    MemFs &fs = From(u, 4)->fs;
+    return fs.DoClose(h, fs.UserValue(IoCall::Close));
+  }
+};
+
+// Pseudo-random image bytes with runs and 0x80 bytes in them.
+Bytes ImageBytes(uint32_t seed, size_t count) {
+  Bytes b;
+  uint32_t x = seed * 2654435761u + 1;
+  while (b.size() < count) {
+    x = x * 1103515245u + 12345u;
+    uint8_t v = (x >> 16) % 5 == 0 ? 0x80 : (uint8_t)(x >> 24);
+    size_t run = (x >> 8) % 4 == 0 ? 1 + (x >> 12) % 300 : 1;
+    for (size_t i = 0; i < run && b.size() < count; i++) b.push_back(v);
+  }
+  return b;
+}
+
+// The byte-encoded form, written independently of the product's encoder.
+Bytes Encode(const Bytes &in) {
+  Bytes out;
+  for (size_t i = 0; i < in.size();) {
+    size_t run = 1;
+    while (i + run < in.size() && in[i + run] == in[i] && run < 256) run++;
+    if (run >= 3 || in[i] == 0x80) {
+      out.insert(out.end(), {0x80, (uint8_t)(run - 1)});
+      if (run > 1 || in[i] != 0x80) out.push_back(in[i]);
+      else out.back() = 0x00;
+    } else {
+      out.insert(out.end(), in.begin() + (long)i, in.begin() + (long)(i + run));
+    }
+    i += run;
+  }
+  return out;
+}
+
+// One load of a width x height 8-bit image, standard or byte-encoded; true
+// when the host saw exactly the image's rows through this thread's table.
+bool LoadRound(OwnIo &io, uint32_t seed, int32_t width, int32_t height, bool encoded) {
+  Bytes pixels = ImageBytes(seed, (size_t)(width * height));
+  Bytes data = encoded ? Encode(pixels) : pixels;
+  Bytes file = RasFile(RasHeader((uint32_t)width, (uint32_t)height, 8, (uint32_t)data.size(), encoded ? 2 : 1, 0, 0),
+                       {}, data);
+  LoadOutcome o = RunLoad(io.fs, io.settings, SetupFor(file), (uint32_t)width);
+  if (o.result != 1 || (int32_t)o.rows.size() != height || !o.argumentsRight) return false;
+  for (int32_t y = 0; y < height; y++)
+    if (memcmp(o.rows[(size_t)y].data(), pixels.data() + y * width, (size_t)width) != 0) return false;
+  if (o.calls.empty() || io.fs.OpenHandles() != 0) return false;
+  for (const IoCall &c : o.calls)
+    if (c.user != io.fs.UserValue(c.op)) return false;
+  return true;
+}
+
+// One probe, as a short-lived thread makes it.
+bool ProbeOnce(OwnIo &io, uint32_t width) {
+  io.fs.files["p.ras"] = RasFile(RasHeader(width, 2, 8, 0, 1, 0, 0), {}, Bytes(width * 2));
+  int32_t h = io.fs.OpenDirect("p.ras");
+  FileSummary s;
+  memset(&s, 0, sizeof s);
+  InfoRequest r;
+  memset(&r, 0, sizeof r);
+  r.fileHandle = h;
+  r.fileSummary = &s;
+  r.settings = &io.settings;
+  int32_t result = ThePlugin().info(&r);
+  io.fs.DoClose(h, 0);
+  return result == 1 && s.width == (int32_t)width && io.fs.Count(IoCall::Read) == 1;
+}
+
+bool ClassRegistered() {
+  WNDCLASSA wc;
+  return GetClassInfoA(GetModuleHandleA(nullptr), "BrixGlobalHotKeyClass", &wc) != 0;
+}
+
+DWORD WINAPI SpawnMain(void *p) {
+  auto *body = (std::function<void()> *)p;
+  (*body)();
+  delete body;
+  return 0;
+}
+
+// A thread running `body`; the caller waits for and closes the handle.
+HANDLE Spawn(std::function<void()> body) {
+  return CreateThread(nullptr, 0, SpawnMain, new std::function<void()>(std::move(body)), 0, nullptr);
+}
+
+bool WaitAll(const std::vector<HANDLE> &threads, DWORD timeoutMs) {
+  DWORD deadline = GetTickCount() + timeoutMs;
+  for (HANDLE t : threads) {
+    LONG left = (LONG)(deadline - GetTickCount());
+    if (WaitForSingleObject(t, left > 0 ? (DWORD)left : 0) != WAIT_OBJECT_0) return false;
+  }
+  for (HANDLE t : threads) CloseHandle(t);
+  return true;
+}
+
+TEST(StressTest, ManyThreadsLoadAndSaveWhileOthersComeAndGo) {
+  const Plugin &plugin = ThePlugin();
+  plugin.dllMain(plugin.dll, DLL_THREAD_DETACH, nullptr);  // this thread holds no record
+  Kernel::FailAllocation(0);
+  Kernel::FillPattern(true);
+  const int32_t none = Kernel::LiveBlocks();
+
+  std::atomic<int> foreign{0}, wrongLoads{0}, wrongProbes{0}, roundsDone{0};
+  HANDLE finish = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
+  // Short-lived threads, a few at a time: each probes once and exits.
+  std::vector<HANDLE> spawner = {Spawn([&] {
+    for (int started = 0; started < SHORT_LIVED; started += SHORT_LIVED_AT_ONCE)
+      RunTogether(SHORT_LIVED_AT_ONCE, [&](int i) {
+        OwnIo io(&foreign, 0x900000 + (uint32_t)(started + i));
+        if (!ProbeOnce(io, (uint32_t)(1 + (started + i) % 50))) wrongProbes++;
+      });
+  })};
+  // Long-lived threads: their rounds, then they wait with their records alive.
+  std::vector<HANDLE> workers;
+  for (int index = 0; index < WORKERS; index++)
+    workers.push_back(Spawn([&, index] {
+      OwnIo io(&foreign, 0x500000 + (uint32_t)index);
+      for (int round = 0; round < ROUNDS; round++) {
+        uint32_t seed = (uint32_t)(index * 1000 + round);
+        int32_t width = 2 * (1 + (index + round) % 24), height = 1 + (index * 7 + round) % 20;
+        if (!LoadRound(io, seed, width, height, round % 2 == 1)) wrongLoads++;
+      }
+      roundsDone++;
+      WaitForSingleObject(finish, INFINITE);
+    }));
+
+  ASSERT_TRUE(WaitAll(spawner, 60000)) << "short-lived threads hang";
+  for (DWORD waited = 0; roundsDone.load() < WORKERS && waited < 60000; waited += 5) Sleep(5);
+  ASSERT_EQ(roundsDone.load(), WORKERS) << "rounds hang";
+  EXPECT_EQ(wrongLoads.load(), 0);
+  EXPECT_EQ(wrongProbes.load(), 0);
+  EXPECT_EQ(foreign.load(), 0) << "I/O calls on another thread's table";
+  // Every short-lived thread has gone: only the workers' records are left.
+  EXPECT_EQ(Kernel::LiveBlocks(), none + SLOT_BLOCKS + WORKERS * RECORD_BLOCKS);
+  EXPECT_TRUE(ClassRegistered());
+
+  SetEvent(finish);
+  ASSERT_TRUE(WaitAll(workers, 60000));
+  CloseHandle(finish);
+  EXPECT_EQ(Kernel::LiveBlocks(), none) << "records outlived their threads";
+  EXPECT_FALSE(ClassRegistered());
+}
+
+}  // namespace
