@@ -141,6 +141,12 @@ TEST_F(LifetimeTest, AttachesAreCountedAndTheLastDetachReleasesEverything) {
   EXPECT_EQ(Notify(7), TRUE);
   EXPECT_EQ(Kernel::LiveBlocks(), all);
 
+  // When the process is ending (reserved word set) the sweep is left out:
+  // the other threads may have been stopped inside a lock.
+  EXPECT_EQ(ThePlugin().dllMain(ThePlugin().dll, DLL_PROCESS_DETACH, (LPVOID)1), TRUE);
+  EXPECT_EQ(Kernel::LiveBlocks(), all);
+  EXPECT_EQ(Notify(DLL_PROCESS_ATTACH), TRUE);
+
   // The detach that ends the last attach releases every record and the slot.
   EXPECT_EQ(Notify(DLL_PROCESS_DETACH), TRUE);
   EXPECT_EQ(Kernel::LiveBlocks(), none);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -17,10 +18,11 @@
 #include "support/plugin.h"
 #include "support/raster.h"
 #include "support/runtime_thread.h"
+#include "support/save_host.h"
 
 namespace {
 
-const int WORKERS = 16, ROUNDS = 20, SHORT_LIVED = 240, SHORT_LIVED_AT_ONCE = 6;
+const int WORKERS = 16, ROUNDS = 40, SHORT_LIVED = 240, SHORT_LIVED_AT_ONCE = 6;
 const int32_t RECORD_BLOCKS = 2, SLOT_BLOCKS = 1;
 
 // A thread's I/O table: its own file system, reached only from its own
@@ -120,6 +122,36 @@ bool LoadRound(OwnIo &io, uint32_t seed, int32_t width, int32_t height, bool enc
   return true;
 }
 
+// One save of a width x height image at 8 bits with 4 colours or at 24
+// bits, standard or byte-encoded; true when the file holds exactly the
+// header, colour map and rows the host's conversion gave.
+bool SaveRound(OwnIo &io, uint32_t seed, int32_t width, int32_t height, int32_t depth, bool encoded) {
+  SaveHost host;
+  int32_t colors = depth == 8 ? 4 : 0;
+  host.SetImage(width, height, depth, colors, seed);
+  io.fs.files.erase("out.ras");
+  io.fs.ResetLog();
+  SaveRequest r = host.Request("out.ras", depth, encoded ? FORMAT_SUN_RASTER_RLE : FORMAT_SUN_RASTER,
+                               &io.settings);
+  if (host.Save(&r) != 1 || !host.EndIsLast() || io.fs.OpenHandles() != 0) return false;
+  const Bytes &file = io.fs.files["out.ras"];
+  Bytes map = host.ExpectedMap();
+  size_t start = 32 + map.size();
+  if (file.size() < start || HeaderField(file, 0) != 0x59A66A95u || HeaderField(file, 1) != (uint32_t)width ||
+      HeaderField(file, 2) != (uint32_t)height || HeaderField(file, 3) != (uint32_t)depth ||
+      HeaderField(file, 5) != (encoded ? 2u : 1u) || HeaderField(file, 7) != map.size() ||
+      HeaderField(file, 4) != file.size() - start)
+    return false;
+  if (!std::equal(map.begin(), map.end(), file.begin() + 32)) return false;
+  Bytes data(file.begin() + (long)start, file.end()), image;
+  if (encoded && !DecodeTokens(data, &image)) return false;
+  if (!encoded) image = data;
+  if (image != host.ExpectedImage() || io.fs.calls.empty()) return false;
+  for (const IoCall &c : io.fs.calls)
+    if (c.user != io.fs.UserValue(c.op)) return false;
+  return true;
+}
+
 // One probe, as a short-lived thread makes it.
 bool ProbeOnce(OwnIo &io, uint32_t width) {
   io.fs.files["p.ras"] = RasFile(RasHeader(width, 2, 8, 0, 1, 0, 0), {}, Bytes(width * 2));
@@ -170,7 +202,7 @@ TEST(StressTest, ManyThreadsLoadAndSaveWhileOthersComeAndGo) {
   Kernel::FillPattern(true);
   const int32_t none = Kernel::LiveBlocks();
 
-  std::atomic<int> foreign{0}, wrongLoads{0}, wrongProbes{0}, roundsDone{0};
+  std::atomic<int> foreign{0}, wrongLoads{0}, wrongSaves{0}, wrongProbes{0}, roundsDone{0};
   HANDLE finish = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 
   // Short-lived threads, a few at a time: each probes once and exits.
@@ -189,7 +221,12 @@ TEST(StressTest, ManyThreadsLoadAndSaveWhileOthersComeAndGo) {
       for (int round = 0; round < ROUNDS; round++) {
         uint32_t seed = (uint32_t)(index * 1000 + round);
         int32_t width = 2 * (1 + (index + round) % 24), height = 1 + (index * 7 + round) % 20;
-        if (!LoadRound(io, seed, width, height, round % 2 == 1)) wrongLoads++;
+        bool encoded = round % 2 == 1;
+        if (round % 4 < 2) {
+          if (!LoadRound(io, seed, width, height, encoded)) wrongLoads++;
+        } else {
+          if (!SaveRound(io, seed, width + index % 2, height, index % 3 ? 8 : 24, encoded)) wrongSaves++;
+        }
       }
       roundsDone++;
       WaitForSingleObject(finish, INFINITE);
@@ -199,6 +236,7 @@ TEST(StressTest, ManyThreadsLoadAndSaveWhileOthersComeAndGo) {
   for (DWORD waited = 0; roundsDone.load() < WORKERS && waited < 60000; waited += 5) Sleep(5);
   ASSERT_EQ(roundsDone.load(), WORKERS) << "rounds hang";
   EXPECT_EQ(wrongLoads.load(), 0);
+  EXPECT_EQ(wrongSaves.load(), 0);
   EXPECT_EQ(wrongProbes.load(), 0);
   EXPECT_EQ(foreign.load(), 0) << "I/O calls on another thread's table";
   // Every short-lived thread has gone: only the workers' records are left.
