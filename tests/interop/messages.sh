@@ -1,0 +1,59 @@
+#!/bin/sh
+# Every failure of rasconv prints one line naming the file and the cause and
+# exits nonzero; usage errors print the usage and exit 2.
+. "$(dirname "$0")/common.sh"
+
+# expect EXIT TEXT -- ARGS: rasconv ARGS exits with EXIT and prints TEXT.
+expect() {
+  code=$1 text=$2
+  shift 3
+  out=$(rasconv "$@" 2>&1)
+  got=$?
+  if [ "$got" -ne "$code" ]; then
+    fail "rasconv $*: exit $got, expected $code ($out)"
+  elif ! printf '%s\n' "$out" | grep -qxF "$text"; then
+    fail "rasconv $*: printed '$out', expected the line '$text'"
+  else
+    pass
+  fi
+}
+
+# bytes N...: the bytes of those decimal values.
+bytes() { for b in "$@"; do printf "\\$(printf %o "$b")"; done; }
+# header W_HI W_LO H_HI H_LO DEPTH TYPE: a 32-byte header without a map.
+header() {
+  bytes 89 166 106 149 0 0 "$1" "$2" 0 0 "$3" "$4" 0 0 0 "$5" 0 0 0 0 0 0 0 "$6" 0 0 0 0 0 0 0 0
+}
+
+pattern bw 9 4 small.pbm
+rasconv encode small.pbm good.ras >/dev/null || fail "cannot make good.ras"
+echo "plain text, more than a Sun raster header holds" >text.txt
+header 0 9 0 4 1 1 | head -c 20 >short.ras
+header 0 9 0 4 16 1 >deep.ras
+head -c 64 /dev/zero >>deep.ras
+header 255 255 255 255 32 2 >huge.ras  # 65535 x 65535 at 32 bits: no buffer fits
+head -c 64 /dev/zero >>huge.ras
+printf 'P1\n65536 1\n' >wide.pbm
+head -c 65536 /dev/zero | tr '\0' '0' >>wide.pbm
+printf 'P6\n5 5\n255\nabc' >cut.ppm
+
+usage="usage:"
+expect 2 "$usage" -- 
+expect 2 "$usage" -- convert good.ras out.png
+expect 2 "$usage" -- decode good.ras out.jpg
+expect 2 "$usage" -- encode small.pbm out.ras --depth 7
+expect 2 "$usage" -- encode small.pbm out.ras --fast
+expect 1 "rasconv: text.txt: not a Sun raster file" -- info text.txt
+expect 1 "rasconv: short.ras: file is truncated" -- info short.ras
+expect 1 "rasconv: missing.ras: cannot open file (no such file or directory)" -- decode missing.ras out.png
+expect 1 "rasconv: deep.ras: unsupported depth (16 bits per pixel)" -- decode deep.ras out.png
+expect 1 "rasconv: huge.ras: out of memory" -- decode huge.ras out.png
+expect 1 "rasconv: no/such/dir.png: cannot create file (no such file or directory)" -- decode good.ras no/such/dir.png
+expect 1 "rasconv: no/such/dir.ras: cannot create file (no such file or directory)" -- encode small.pbm no/such/dir.ras
+expect 1 "rasconv: /dev/full: cannot write file (disk full)" -- encode small.pbm /dev/full
+expect 1 "rasconv: wide.ras: image too large for a Sun raster file (65536 or more pixels wide or high)" -- encode wide.pbm wide.ras
+expect 1 "rasconv: text.txt: not a PNG, PPM, PGM or PBM image" -- encode text.txt out.ras
+expect 1 "rasconv: cut.ppm: image is corrupt or truncated" -- encode cut.ppm out.ras
+expect 0 "  depth:        1 bits per pixel" -- info good.ras
+
+finish

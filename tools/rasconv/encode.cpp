@@ -1,0 +1,119 @@
+// encode: the image read here, then saved through fltSave with this host's
+// conversion functions.  convertBegin chooses the palette and hands over the
+// converted bitmap, a row buffer and the palette block; convertRow writes one
+// row in the file's layout; convertEnd releases all three.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "sunraster/format.h"
+#include "tools/rasconv/commands.h"
+#include "tools/rasconv/convert.h"
+#include "tools/rasconv/messages.h"
+#include "tools/rasconv/progress.h"
+
+namespace {
+
+// The host's source bitmap: the descriptor first, the image behind it.
+struct SourceBitmap {
+  HostBitmap bitmap;
+  const Image *image;
+  Progress progress;
+};
+
+struct Converted {
+  HostBitmap bitmap;
+  Conversion conversion;
+  uint32_t stride;
+};
+
+const uint32_t PALETTE_BLOCK_SIZE = 8 + 4 * 256;
+
+int32_t SUNRAS_CALL ConvertBeginFn(HostBitmap *source, HostBitmap **converted, int32_t bitsPerPixel,
+                                   int32_t *, uint8_t **rowBuffer, int32_t, uint32_t, uint32_t,
+                                   uint8_t **paletteBlock) {
+  *converted = nullptr;  // convertEnd then releases only what was made
+  *rowBuffer = *paletteBlock = nullptr;
+  SourceBitmap *src = reinterpret_cast<SourceBitmap *>(source);
+  Converted *c = static_cast<Converted *>(calloc(1, sizeof(Converted)));
+  uint32_t stride = 0;
+  if (!c || !UnpaddedRowLength(bitsPerPixel, src->image->width, &stride) || !PadToEven(stride, &stride) ||
+      !ConversionPrepare(&c->conversion, src->image, bitsPerPixel)) {
+    free(c);
+    return RESULT_NO_MEMORY;
+  }
+  c->stride = stride;
+  c->bitmap.width = src->image->width;
+  c->bitmap.height = src->image->height;
+  c->bitmap.bitsPerPixel = bitsPerPixel;
+  c->bitmap.colorCount = c->conversion.colorCount;
+  c->bitmap.rowOrder = 1;
+  *rowBuffer = static_cast<uint8_t *>(calloc(stride ? stride : 1, 1));
+  *paletteBlock = static_cast<uint8_t *>(calloc(PALETTE_BLOCK_SIZE, 1));
+  *converted = &c->bitmap;
+  if (!*rowBuffer || !*paletteBlock) return RESULT_NO_MEMORY;
+  for (int32_t i = 0; i < c->conversion.colorCount; i++) {  // blue, green, red, unused
+    uint8_t *entry = *paletteBlock + 8 + 4 * i;
+    entry[0] = c->conversion.palette[i][2];
+    entry[1] = c->conversion.palette[i][1];
+    entry[2] = c->conversion.palette[i][0];
+  }
+  return RESULT_SUCCESS;
+}
+
+int32_t SUNRAS_CALL ConvertRowFn(HostBitmap *source, HostBitmap *converted, uint8_t *destination,
+                                 int32_t rowIndex, int32_t, int32_t, uint32_t, uint32_t, uint8_t *) {
+  SourceBitmap *src = reinterpret_cast<SourceBitmap *>(source);
+  Converted *c = reinterpret_cast<Converted *>(converted);
+  if (rowIndex < 0 || rowIndex >= src->image->height) return RESULT_BAD_FORMAT;
+  ConversionRow(&c->conversion, rowIndex, destination, c->stride);
+  ProgressUpdate(&src->progress, static_cast<uint32_t>(rowIndex + 1),
+                 static_cast<uint32_t>(src->image->height));
+  return RESULT_SUCCESS;
+}
+
+int32_t SUNRAS_CALL ConvertEndFn(HostBitmap *, HostBitmap **converted, int32_t *, uint8_t **rowBuffer,
+                                 uint8_t **paletteBlock) {
+  free(*converted);  // the descriptor is the first member of Converted
+  free(*rowBuffer);
+  free(*paletteBlock);
+  *converted = nullptr;
+  *rowBuffer = *paletteBlock = nullptr;
+  return RESULT_SUCCESS;
+}
+
+}  // namespace
+
+int CommandEncode(PluginHost *host, const char *in, const char *file, int32_t depth, bool rle) {
+  Image image;
+  uint32_t error = 0;
+  ImageStatus status = ReadImage(in, &image, &error);
+  if (status != IMAGE_OK) return Fail(in, ImageCause(status, error));
+  if (depth == 0) depth = image.sourceDepth;
+
+  SourceBitmap source;
+  memset(&source, 0, sizeof source);
+  source.bitmap.width = image.width;
+  source.bitmap.height = image.height;
+  source.bitmap.bitsPerPixel = image.sourceDepth;
+  source.bitmap.rowOrder = 1;  // row 0 is the top row
+  source.image = &image;
+  ProgressStart(&source.progress, "encoding", file);
+
+  SaveRequest request;
+  memset(&request, 0, sizeof request);
+  request.fileName = file;
+  request.bitmap = &source.bitmap;
+  request.bitsPerPixel = depth;
+  request.format = rle ? FORMAT_SUN_RASTER_RLE : FORMAT_SUN_RASTER;
+  request.convertBegin = ConvertBeginFn;
+  request.convertEnd = ConvertEndFn;
+  request.convertRow = ConvertRowFn;
+  request.settings = &host->settings;
+  host->io.lastError = 0;
+  int32_t result = host->save(&request);
+  ProgressEnd(&source.progress);
+  ImageFree(&image);
+  if (result != RESULT_SUCCESS) return Fail(file, ResultCause(result, OP_SAVE, host->io.lastError, depth));
+  return 0;
+}

@@ -1,0 +1,64 @@
+#include "tools/rasconv/plugin_host.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <windows.h>
+
+namespace {
+
+// A file beside the converter's own executable, so that the libraries of the
+// package are used and never a copy in the current directory.
+bool BesideExecutable(const char *name, char *path, DWORD size) {
+  DWORD n = GetModuleFileNameA(nullptr, path, size);
+  if (n == 0 || n >= size) return false;
+  char *slash = strrchr(path, '\\');
+  char *other = strrchr(path, '/');
+  if (other > slash) slash = other;
+  size_t dir = slash ? static_cast<size_t>(slash - path + 1) : 0;
+  if (dir + strlen(name) + 1 > size) return false;
+  strcpy(path + dir, name);
+  return true;
+}
+
+HMODULE LoadBeside(const char *name) {
+  char path[MAX_PATH * 2];
+  if (!BesideExecutable(name, path, sizeof path)) return nullptr;
+  HMODULE m = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!m) fprintf(stderr, "rasconv: cannot load %s (system error %lu)\n", path, GetLastError());
+  return m;
+}
+
+template <typename F>
+bool Resolve(HMODULE m, const char *library, LPCSTR name, F *out) {
+  *out = reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(m, name)));
+  if (*out) return true;
+  if (IS_INTRESOURCE(name))
+    fprintf(stderr, "rasconv: %s has no entry point at ordinal %u\n", library,
+            static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
+  else
+    fprintf(stderr, "rasconv: %s has no entry point %s\n", library, name);
+  return false;
+}
+
+}  // namespace
+
+bool PluginHostStart(PluginHost *host) {
+  memset(host, 0, sizeof *host);
+  // The host's kernel library comes first, as in any host; sunras.dll then
+  // binds to the module already loaded.
+  HMODULE kernel = LoadBeside(RASCONV_KERNEL_DLL);
+  if (!kernel) return false;
+  uint32_t(SUNRAS_CALL * getValue)(void) = nullptr;
+  if (!Resolve(kernel, RASCONV_KERNEL_DLL, MAKEINTRESOURCEA(98), &getValue) ||
+      !Resolve(kernel, RASCONV_KERNEL_DLL, "HkLastPalette", &host->lastPalette))
+    return false;
+  HMODULE plugin = LoadBeside("sunras.dll");
+  if (!plugin) return false;
+  if (!Resolve(plugin, "sunras.dll", MAKEINTRESOURCEA(ORDINAL_INFO), &host->info) ||
+      !Resolve(plugin, "sunras.dll", MAKEINTRESOURCEA(ORDINAL_LOAD), &host->load) ||
+      !Resolve(plugin, "sunras.dll", MAKEINTRESOURCEA(ORDINAL_SAVE), &host->save))
+    return false;
+  FillFileIoTable(&host->settings.io, &host->io);
+  host->settings.kernelValue = getValue();
+  return true;
+}

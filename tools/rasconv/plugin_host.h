@@ -1,0 +1,27 @@
+// sunras.dll as a host sees it: the library loaded from the converter's own
+// directory, its entry points by ordinal, the host kernel library beside it,
+// and the converter's ThreadSettings with its own FileIoTable.
+#ifndef RASCONV_PLUGIN_HOST_H
+#define RASCONV_PLUGIN_HOST_H
+
+#include <stdint.h>
+
+#include "boundary/host.h"
+#include "tools/rasconv/hostfile.h"
+
+struct PluginHost {
+  FltInfoFn info;
+  FltLoadFn load;
+  FltSaveFn save;
+  // The kernel hands the bitmap's palette back (the stand-in kernel's
+  // read-back export); entry count, -1 when none was set.
+  int32_t(SUNRAS_CALL *lastPalette)(const HostBitmap *bitmap, uint8_t *entries, int32_t maxEntries);
+  ThreadSettings settings;
+  IoRecord io;
+};
+
+// Loads the kernel library and sunras.dll; prints a message and returns false
+// when either is missing or lacks an entry point.
+bool PluginHostStart(PluginHost *host);
+
+#endif
