@@ -205,10 +205,11 @@ TEST(StressTest, ManyThreadsLoadAndSaveWhileOthersComeAndGo) {
   std::atomic<int> foreign{0}, wrongLoads{0}, wrongSaves{0}, wrongProbes{0}, roundsDone{0};
   HANDLE finish = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 
-  // Short-lived threads, a few at a time: each probes once and exits.
+  // Short-lived threads, a few at a time: each probes once (most of them) and exits.
   std::vector<HANDLE> spawner = {Spawn([&] {
     for (int started = 0; started < SHORT_LIVED; started += SHORT_LIVED_AT_ONCE)
       RunTogether(SHORT_LIVED_AT_ONCE, [&](int i) {
+        if ((started + i) % 4 == 3) return;  // some never call: their sweeps release nothing
         OwnIo io(&foreign, 0x900000 + (uint32_t)(started + i));
         if (!ProbeOnce(io, (uint32_t)(1 + (started + i) % 50))) wrongProbes++;
       });
