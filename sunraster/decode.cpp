@@ -32,45 +32,54 @@ inline void FillBounded(Output *o, uint8_t v, uint32_t n) {
   o->at += n;
 }
 
-// Nonzero when one of the four bytes of w is the escape byte.
-inline uint32_t HasEscape(uint32_t w) {
+// Nonzero when one of the four bytes of w is the escape byte; the lowest set
+// bit (7, 15, 23 or 31) marks the first one exactly.
+inline uint32_t EscapeMask(uint32_t w) {
   uint32_t x = w ^ 0x80808080u;
   return (x - 0x01010101u) & ~x & 0x80808080u;
 }
 
-// Whole tokens while input and room allow, eight bytes at a time through
-// literal spans.  Returns where it stopped, always at a token boundary.
+// Index (0 to 3, in memory order) of the first escape that a nonzero mask
+// marks: its lowest set bit, 1 << (8 k + 7), times 0x00010203 puts k in the
+// top byte.
+inline uint32_t FirstEscape(uint32_t mask) { return (((mask & (0u - mask)) >> 7) * 0x00010203u) >> 24; }
+
+inline void Store4(uint8_t *at, uint32_t v) { memcpy(at, &v, 4); }
+
+// Whole tokens while input and room allow.  Each step either copies four
+// literal bytes or copies the literals before an escape and expands the
+// token behind it, with as few branches as the data allows: stores are made
+// before it is known whether they count, and may reach up to 11 bytes past
+// the output position.  Those bytes are overwritten by later output or
+// zeroed at the end; FAST_ROOM keeps every store inside the buffer.
+// Returns where it stopped, always at a token boundary.
 const uint8_t *FastTokens(Output *o, const uint8_t *p, const uint8_t *end) {
-  if (Room(o) < FAST_ROOM) return p;
-  // Stores may run up to 7 bytes past a token, never past the buffer:
-  // those bytes are overwritten by later output or zeroed at the end.
+  if (Room(o) < FAST_ROOM || end - p < 8) return p;
   uint8_t *at = o->at;
   uint8_t *const limit = o->end - FAST_ROOM;
-  while (end - p >= 8 && at <= limit) {
-    uint32_t w0, w1;
-    memcpy(&w0, p, 4);
-    memcpy(&w1, p + 4, 4);
-    if (!HasEscape(w0) && !HasEscape(w1)) {
-      memcpy(at, p, 8);
-      at += 8;
-      p += 8;
-      continue;
+  const uint8_t *const last = end - 8;  // a step reads at most 7 bytes
+  while (p <= last && at <= limit) {
+    uint32_t w;
+    memcpy(&w, p, 4);
+    Store4(at, w);
+    uint32_t mask = EscapeMask(w);
+    uint32_t k = mask ? FirstEscape(mask) : 4;
+    uint32_t n = p[k + 1];  // the token's count, or any byte when there is none
+    // 0x80 0x00 is a run of one 0x80; 0x80 n v one of n + 1 bytes v.
+    uint32_t fill = (n ? p[k + 2] : (uint32_t)RAS_ESCAPE) * 0x01010101u;
+    Store4(at + k, fill);
+    Store4(at + k + 4, fill);
+    // Without an escape the step takes and gives 4 bytes; with one, the
+    // literals before it and the token.  Chosen by mask, not by branch:
+    // literal spans and tokens alternate too irregularly to predict.
+    uint32_t token = 0u - (mask != 0);
+    uint32_t length = (n + 1) & token;
+    for (uint32_t i = 8; i < length; i += 8) {
+      Store4(at + k + i, fill);
+      Store4(at + k + i + 4, fill);
     }
-    while (*p != RAS_ESCAPE) *at++ = *p++;
-    if (end - p < 3) break;  // the token may be cut by the chunk end
-    uint32_t n = p[1];
-    if (n == 0) {
-      *at++ = RAS_ESCAPE;
-      p += 2;
-      continue;
-    }
-    uint32_t v4 = p[2] * 0x01010101u;
-    for (uint32_t i = 0; i <= n; i += 8) {
-      memcpy(at + i, &v4, 4);
-      memcpy(at + i + 4, &v4, 4);
-    }
-    at += n + 1;
-    p += 3;
+    p += k + ((2 + (n != 0)) & token);
+    at += k + length;
   }
   o->at = at;
   return p;

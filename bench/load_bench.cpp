@@ -1,0 +1,161 @@
+// fltLoad speed on large images held in memory, beside the two memcpy
+// references over the same byte count.  Run by tools/bench.sh.
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "bench/common.h"
+#include "support/plugin.h"
+
+namespace {
+
+const uint32_t IMAGE_SIZE = 4000;  // width and height of every image
+const int32_t READ_BUFFER = 65536;
+
+uint32_t rng = 12345;
+uint32_t Random() {
+  rng = rng * 1664525u + 1013904223u;
+  return rng >> 8;
+}
+
+// A smooth scene with a little sensor noise: long stretches of slowly
+// changing values, some equal neighbours, few long runs.
+uint8_t Photo(uint32_t x, uint32_t y, int channel) {
+  double v = 128 + 70 * sin(x * 0.004 + channel + sin(y * 0.003) * 2) + 40 * cos(y * 0.005 - x * 0.001);
+  int n = (int)(Random() % 5) - 2;
+  int q = (int)v + (n > 0 ? n - 1 : n < 0 ? n + 1 : 0);
+  return (uint8_t)(q < 0 ? 0 : q > 255 ? 255 : q);
+}
+
+struct LoadCase {
+  const char *name;
+  Bytes file;
+  uint32_t decodedBytes;
+  const char *goalReference;
+  double goalFactor;
+};
+
+Bytes Gray(uint32_t w, uint32_t h) {
+  Bytes b((size_t)w * h);
+  for (uint32_t y = 0; y < h; y++)
+    for (uint32_t x = 0; x < w; x++) b[(size_t)y * w + x] = Photo(x, y, 0);
+  return b;
+}
+
+Bytes GreyMap() {
+  Bytes map(768);
+  for (int i = 0; i < 768; i++) map[i] = (uint8_t)(i % 256);
+  return map;
+}
+
+std::vector<LoadCase> Cases() {
+  std::vector<LoadCase> cases;
+  const size_t pixels = (size_t)IMAGE_SIZE * IMAGE_SIZE;
+  Bytes gray = Gray(IMAGE_SIZE, IMAGE_SIZE);
+  Bytes encoded = EncodeRunsForBench(gray.data(), gray.size());
+  cases.push_back({"8-bit encoded, photo-like", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded),
+                   (uint32_t)pixels, "fresh", 2.0});
+
+  // Flat: a few large areas of one value each.
+  Bytes flat(pixels);
+  for (uint32_t y = 0; y < IMAGE_SIZE; y++)
+    for (uint32_t x = 0; x < IMAGE_SIZE; x++) flat[(size_t)y * IMAGE_SIZE + x] = (uint8_t)(((x / 700) * 37 + (y / 900) * 91) & 0xFF);
+  encoded = EncodeRunsForBench(flat.data(), flat.size());
+  cases.push_back({"8-bit encoded, flat", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded), (uint32_t)pixels,
+                   "fresh", 1.5});
+
+  Bytes rgb(pixels * 3);
+  for (uint32_t y = 0; y < IMAGE_SIZE; y++)
+    for (uint32_t x = 0; x < IMAGE_SIZE; x++)
+      for (int c = 0; c < 3; c++) rgb[((size_t)y * IMAGE_SIZE + x) * 3 + c] = Photo(x, y, c);
+  cases.push_back({"24-bit standard", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 24, 1, {}, rgb), (uint32_t)rgb.size(), "warm", 3.0});
+  rgb = Bytes();
+
+  cases.push_back({"8-bit standard", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 8, 1, GreyMap(), gray), (uint32_t)pixels, "warm", 3.0});
+
+  // 1 bit, ordered dither of the photo: bit 1 is black.
+  static const int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  const uint32_t stride = IMAGE_SIZE / 8;
+  Bytes bits((size_t)stride * IMAGE_SIZE, 0);
+  for (uint32_t y = 0; y < IMAGE_SIZE; y++)
+    for (uint32_t x = 0; x < IMAGE_SIZE; x++)
+      if (gray[(size_t)y * IMAGE_SIZE + x] < BAYER[y & 3][x & 3] * 16 + 8)
+        bits[(size_t)y * stride + x / 8] |= (uint8_t)(0x80 >> (x & 7));
+  encoded = EncodeRunsForBench(bits.data(), bits.size());
+  cases.push_back({"1-bit encoded, dithered", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 1, 2, {}, encoded), (uint32_t)bits.size(),
+                   "fresh", 4.0});
+  return cases;
+}
+
+struct RowSink {
+  int32_t baseBytes;
+  int32_t workBytes;  // kernel bytes held by the load while rows are delivered
+  uint32_t checksum;
+};
+
+int32_t SUNRAS_CALL TakeRow(FileSummary *, HostBitmap *, uint8_t *row, int32_t flags, int32_t, int32_t,
+                            uint32_t user) {
+  RowSink *s = (RowSink *)(uintptr_t)user;
+  if (flags & ROW_FIRST) s->workBytes = Kernel::LiveBytes() - s->baseBytes;
+  s->checksum += row[0];
+  return 1;
+}
+
+}  // namespace
+
+int main() {
+  BenchInit();
+  BenchFs fs;
+  ThreadSettings settings = fs.Settings();
+  std::vector<LoadCase> cases = Cases();
+
+  printf("fltLoad from memory, %ux%u images, read buffer %d bytes; MB = 10^6 bytes of decoded rows;\n"
+         "x warm / x fresh: load time as a multiple of the memcpy reference over the same bytes\n",
+         IMAGE_SIZE, IMAGE_SIZE, READ_BUFFER);
+  PrintHeader("");
+  for (const LoadCase &c : cases) {
+    fs.File("image.ras") = c.file;
+    FileSummary summary;
+    memset(&summary, 0, sizeof summary);
+    InfoRequest info;
+    memset(&info, 0, sizeof info);
+    info.fileHandle = fs.Open("image.ras", 0);
+    info.fileSummary = &summary;
+    info.settings = &settings;
+    if (ThePlugin().info(&info) != 1) {
+      printf("%s: probe failed\n", c.name);
+      return 1;
+    }
+    fs.Close(info.fileHandle);
+
+    HostBitmap bitmap;
+    memset(&bitmap, 0, sizeof bitmap);
+    bitmap.width = summary.width;
+    bitmap.height = summary.height;
+    bitmap.bitsPerPixel = summary.bitsPerPixel;
+    RowSink sink = {Kernel::LiveBytes(), 0, 0};
+    LoadRequest request;
+    memset(&request, 0, sizeof request);
+    request.fileName = "image.ras";
+    request.bitmap = &bitmap;
+    request.rowCallback = TakeRow;
+    request.userData = (uint32_t)(uintptr_t)&sink;
+    request.readBufferSize = READ_BUFFER;
+    request.fileSummary = &summary;
+    request.settings = &settings;
+    int32_t result = 1;
+    double seconds = Best(5, [&] {
+      int32_t r = ThePlugin().load(&request);
+      if (r != 1) result = r;
+    });
+    if (result != 1) {
+      printf("%s: load failed with %d\n", c.name, result);
+      return 1;
+    }
+    char note[96];
+    snprintf(note, sizeof note, "(file %.1f MB, work memory %d bytes)", c.file.size() / 1e6, sink.workBytes);
+    PrintLine({c.name, c.decodedBytes, seconds, WarmCopySeconds(c.decodedBytes),
+               FreshCopySeconds(c.decodedBytes), c.goalReference, c.goalFactor, note});
+  }
+  return 0;
+}
