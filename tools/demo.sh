@@ -1,5 +1,8 @@
 #!/bin/sh
-# The main job: decode the sample Sun raster file with rasconv through sunras.dll.
+# The main job: decode the sample Sun raster file with rasconv through
+# sunras.dll and write build/sample.png.  rasconv is a Windows program: it
+# gets paths relative to the repository root (the working directory), which
+# Wine resolves to the same files.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 : "${BUILD_DIR:=$root/build/mingw}"
@@ -8,6 +11,10 @@ sh "$root/tools/setup.sh"
 sh "$root/tools/build.sh"
 . "$root/tools/wine-env.sh"
 wine_prefix_ready
-sh "$root/tools/wine-run.sh" "$BUILD_DIR/bin/rasconv.exe" info "$root/samples/sample.ras"
-sh "$root/tools/wine-run.sh" "$BUILD_DIR/bin/rasconv.exe" decode "$root/samples/sample.ras" "$root/build/sample.png"
+cd "$root"
+mkdir -p build
+rm -f build/sample.png
+sh tools/wine-run.sh "$BUILD_DIR/bin/rasconv.exe" info samples/sample.ras
+sh tools/wine-run.sh "$BUILD_DIR/bin/rasconv.exe" decode samples/sample.ras build/sample.png
+test -s build/sample.png
 echo "wrote build/sample.png"

@@ -35,6 +35,13 @@ for w in 13 20; do  # rows of odd and even byte lengths at every depth
   done
 done
 
+# The sample the repository ships (made by our own encoder) reads the same.
+sample=$(cd "$(dirname "$0")/../../samples" && pwd)/sample.ras
+cp "$sample" sample.ras
+rasttopnm sample.ras >sample.peer.pnm 2>/dev/null
+rasconv decode sample.ras sample.ppm >/dev/null || fail "rasconv decode sample.ras"
+same "the shipped sample" sample.ppm sample.peer.pnm
+
 # The depths and maps really are the ones named above.
 check_header() {  # FILE DEPTH TYPE MAPTYPE
   got=$(od -An -tu1 -j12 -N16 "$1" | tr -s ' \n' ' ')
