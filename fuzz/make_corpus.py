@@ -121,6 +121,91 @@ def probe_load():
     return files
 
 
+# round_trip: chunk size, mode (bit 7: (count, value) pairs; bits 0-1: the
+# decoder's capacity), then the bytes to encode.
+def round_trip():
+    files = {}
+    examples = {
+        "literals": b"ABCD", "escape_then_literal": b"\x80A", "pair_inside": b"AABB",
+        "escape_pair": b"A\x80\x80B", "pair_at_end": b"\x11AA", "triple": b"AAAB",
+        "escape_alone": b"AAAA\x80", "escape_run": b"\x80\x80\x80", "alternating": b"\x80\x01" * 8,
+        "rows_4": b"AAAAAABB", "one_byte": b"A", "one_escape": b"\x80", "empty": b"",
+        "two_equal": b"AA", "two_escapes": b"\x80\x80",
+    }
+    for name, data in examples.items():
+        files[name] = bytes([0, 0]) + data
+    # Long runs as pairs: 256, 257, 258, 300, 511, 512, 513 bytes.
+    for n in (256, 257, 258, 300, 511, 512, 513):
+        pairs = bytes([255, 0x41]) * (n // 256) + (bytes([n % 256 - 1, 0x41]) if n % 256 else b"")
+        files["run_%d" % n] = bytes([0, 0x80]) + pairs + bytes([0, 0x42])
+        files["run_%d_escape" % n] = bytes([0, 0x80]) + bytes(
+            b if i % 2 else b for i, b in enumerate(pairs.replace(b"\x41", b"\x80"))) + bytes([0, 0x42])
+    files["chunk1_mixed"] = bytes([1, 0]) + b"\x80\x00\x80\x80AAAAxyz" + bytes(20)
+    files["chunk3_short_capacity"] = bytes([3, 1]) + b"AAAA\x80\x80BCD"
+    files["chunk7_spare_row"] = bytes([4, 2]) + pattern(40)
+    files["large_capacity"] = bytes([0, 3]) + pattern(100) + bytes(300)
+    return files
+
+
+# save: depth/format/rowOrder, width, height, colorCount, host behaviour,
+# faults, pixel mode, then the pixel bytes.
+def save():
+    files = {}
+    depth_code = {1: 0, 4: 1, 8: 2, 24: 3, 32: 4}
+    runs = bytes([5, 0x41, 0, 0x80, 2, 0x80, 0, 0x42, 40, 0x43, 0, 0x80]) * 4
+
+    def put(name, depth, width, height, colors=0, rle=False, order=0, host=0, fault=0, pairs=False, pixels=b""):
+        d = depth_code.get(depth, depth) | (0x10 if rle else 0) | (order << 5)
+        files[name] = bytes([d, width, height, colors, host, fault, 1 if pairs else 0]) + pixels
+
+    for depth in (1, 4, 8, 24, 32):
+        for rle in (False, True):
+            kind = "rle" if rle else "std"
+            colors = {1: 2, 4: 16, 8: 200}.get(depth, 0)
+            put("%s_%dbit_5x3" % (kind, depth), depth, 4, 2, colors, rle, pixels=pattern(40))
+            put("%s_%dbit_runs" % (kind, depth), depth, 6, 8, colors, rle, pairs=True, pixels=runs)
+    put("bottom_up_3rows", 8, 3, 2, 4, order=1, pixels=pattern(12))
+    put("bottom_up_rle", 8, 3, 2, 4, True, order=3, pixels=pattern(12))
+    put("blocks_200x300", 8, 199, 0xFC, 2, pixels=pattern(333))        # 200 x 300: 60038 bytes
+    put("exact_65536", 8, 31, 0xFE, 0, pixels=pattern(64))             # 32 x 2047 + 32 header
+    put("colors_0_8bit", 8, 4, 1, 0, pixels=pattern(8))
+    put("colors_256", 8, 4, 1, 0xED, pixels=pattern(8))
+    put("colors_257", 8, 4, 1, 0xE1, pixels=pattern(8))
+    put("colors_negative", 8, 4, 1, 0xE3, pixels=pattern(8))
+    put("colors_huge", 4, 4, 1, 0xE4, pixels=pattern(8))
+    put("width_65535", 32, 0xF2, 1, 0, pixels=pattern(8))
+    put("width_65536", 8, 0xF3, 1, 0, pixels=pattern(8))
+    put("width_max", 32, 0xF4, 1, 0, pixels=pattern(8))
+    put("width_negative", 8, 0xF1, 2, 0, pixels=pattern(8))
+    put("width_0", 8, 0xF0, 2, 0, pixels=pattern(8))
+    put("height_0", 8, 4, 0xF0, 0, pixels=pattern(8))
+    put("height_65536", 8, 4, 0xF3, 0, True, pixels=pattern(8))
+    put("huge_65535sq_32bit", 32, 0xF2, 0xF2, 0, True, pixels=pattern(8))
+    put("depth_16", 12, 4, 2, 0, pixels=pattern(8))
+    put("depth_0", 13, 4, 2, 0, pixels=pattern(8))
+    put("depth_2", 14, 4, 2, 0, True, pixels=pattern(8))
+    put("begin_2", 8, 4, 2, 2, host=4, pixels=pattern(8))
+    put("begin_0", 8, 4, 2, 2, host=5, pixels=pattern(8))
+    put("begin_negative", 24, 4, 2, 0, host=6, pixels=pattern(8))
+    put("source_taller", 8, 4, 2, 2, host=8, pixels=pattern(8))
+    put("no_converted", 8, 4, 2, 2, host=0x10, pixels=pattern(8))
+    put("no_row_buffer", 8, 4, 2, 2, host=0x20, pixels=pattern(8))
+    put("no_palette", 8, 4, 2, 2, host=0x30, pixels=pattern(8))
+    put("flags_flipped", 32, 4, 2, 0, host=0x40, pixels=pattern(8))
+    for n, fault in enumerate((0x80, 0x90, 0xA0, 0xB0)):
+        put("alloc_%d_std" % (n + 1), 8, 4, 2, 2, fault=fault, pixels=pattern(8))
+        put("alloc_%d_rle" % (n + 1), 8, 4, 2, 2, True, fault=fault, pixels=pattern(8))
+    put("open_fails", 8, 4, 2, 2, fault=0xC0, pixels=pattern(8))
+    for k in (0, 1, 2):
+        put("short_write_%d" % (k + 1), 8, 199, 0xFC, 2, fault=0xD0 + k, pixels=pattern(333))
+        put("failed_write_%d" % (k + 1), 8, 199, 0xFC, 2, fault=0xE0 + k, pixels=pattern(333))
+        put("short_write_%d_rle" % (k + 1), 8, 20, 6, 2, True, fault=0xD0 + k, pixels=pattern(33))
+    put("row_fails_first", 8, 4, 8, 2, fault=0xF0, pixels=pattern(8))
+    put("row_fails_4th_rle", 8, 4, 8, 2, True, fault=0xF1, pixels=pattern(8))
+    put("row_fails_7th_value2", 8, 4, 8, 2, fault=0xFA, pixels=pattern(8))
+    return files
+
+
 def write(target, files):
     out = os.path.join(HERE, "corpus", target)
     shutil.rmtree(out, ignore_errors=True)
@@ -132,3 +217,5 @@ def write(target, files):
 
 if __name__ == "__main__":
     write("probe_load", probe_load())
+    write("round_trip", round_trip())
+    write("save", save())

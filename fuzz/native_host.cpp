@@ -50,6 +50,7 @@ struct State {
   int32_t nextHandle = 100;
   NativeHost::Faults faults{};
   int opens = 0, reads = 0, writes = 0, seeks = 0, closes = 0;
+  std::vector<int32_t> writeCounts;
   bool faulted = false;
   int callsAfterFault = 0;
   std::unordered_set<void *> blocks;
@@ -127,6 +128,7 @@ void Reset() {
   s.nextHandle = 100;
   s.faults = Faults{};
   s.opens = s.reads = s.writes = s.seeks = s.closes = 0;
+  s.writeCounts.clear();
   s.faulted = false;
   s.callsAfterFault = 0;
   s.allocations = s.failCountdown = 0;
@@ -181,6 +183,7 @@ int Writes() { return S().writes; }
 int Seeks() { return S().seeks; }
 int Closes() { return S().closes; }
 int CallsAfterFault() { return S().callsAfterFault; }
+const std::vector<int32_t> &WriteCounts() { return S().writeCounts; }
 
 int32_t LiveBlocks() { return (int32_t)S().blocks.size(); }
 int32_t Allocations() { return S().allocations; }
@@ -249,6 +252,7 @@ int32_t FileWrite(int32_t handle, const void *buffer, int32_t count) {
   State &s = S();
   s.events++;
   int n = ++s.writes;
+  s.writeCounts.push_back(count);
   if (s.faulted) s.callsAfterFault++;
   Handle *h = FindHandle(handle);
   if (!h || count < 0) return -1;

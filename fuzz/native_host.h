@@ -49,6 +49,8 @@ int Reads();
 int Writes();
 int Seeks();
 int Closes();
+// Byte counts asked by the routed writes, in order.
+const std::vector<int32_t> &WriteCounts();
 // Routed reads and writes made after a faulted read or write.
 int CallsAfterFault();
 

@@ -1,0 +1,112 @@
+// The encoder, then the decoder: the stream must give back the input.  Two
+// option bytes come first:
+//   0  the decoder's chunk size (readBufferSize), from a table
+//   1  bit 7: the rest is (count, value) pairs, expanded to count + 1 bytes
+//      of value, so that long runs are common; bits 0-1: decoder capacity
+//      (exact, one byte short, one spare row, much larger)
+// The encoder's output is also compared with the token rules applied the
+// slow way, byte for byte, and must not pass 3n/2 bytes.
+#include <string.h>
+
+#include <vector>
+
+#include "fuzz/check.h"
+#include "fuzz/native_host.h"
+#include "fuzz/targets.h"
+#include "sunraster/decode.h"
+#include "sunraster/encode.h"
+#include "sunraster/format.h"
+#include "sunraster/input.h"
+
+namespace {
+
+const uint32_t CHUNKS[8] = {4096, 1, 2, 3, 7, 16, 255, 65536};
+const size_t EXPANDED_LIMIT = 1u << 18;
+
+// The tokens of one run, as the format's writer rules give them.
+void PutRun(std::vector<uint8_t> *out, uint8_t v, size_t length, bool last) {
+  size_t repeat = length - 1;
+  bool split = repeat >= 256;
+  for (; repeat >= 256; repeat -= 256) out->insert(out->end(), {RAS_ESCAPE, 0xFF, v});
+  if (repeat == 0) {
+    if (v == RAS_ESCAPE) out->insert(out->end(), {RAS_ESCAPE, 0x00});
+    else out->push_back(v);
+  } else if (repeat == 1 && v != RAS_ESCAPE && !last && !split) {
+    out->insert(out->end(), {v, v});
+  } else {
+    out->insert(out->end(), {RAS_ESCAPE, (uint8_t)repeat, v});
+  }
+}
+
+std::vector<uint8_t> ReferenceEncode(const uint8_t *in, size_t n) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && in[j] == in[i]) j++;
+    PutRun(&out, in[i], j - i, j == n);
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace
+
+int FuzzRoundTrip(const uint8_t *data, size_t size) {
+  Input in{data, size};
+  uint32_t chunk = CHUNKS[in.Byte() & 7];
+  uint8_t mode = in.Byte();
+  std::vector<uint8_t> plain;
+  if (mode & 0x80) {
+    for (size_t i = 0; i + 1 < in.size && plain.size() < EXPANDED_LIMIT; i += 2)
+      plain.insert(plain.end(), (size_t)in.data[i] + 1, in.data[i + 1]);
+  } else {
+    plain.assign(in.data, in.data + in.size);
+  }
+  const uint32_t n = (uint32_t)plain.size();
+  NativeHost::Reset();
+
+  // Exactly n input bytes and 2n output bytes, on the heap, so that ASan
+  // sees a read or write one byte beyond either.
+  uint8_t *input = new uint8_t[n ? n : 1];
+  if (n) memcpy(input, plain.data(), n);
+  uint8_t *encoded = new uint8_t[2 * (size_t)n + 1];
+  memset(encoded, 0xCD, 2 * (size_t)n + 1);
+  int32_t length = EncodeRuns(input, n, encoded);
+  FUZZ_CHECK(length >= 0 && (uint32_t)length <= n + (n + 1) / 2);
+  FUZZ_CHECK(encoded[2 * (size_t)n] == 0xCD);
+  for (size_t i = (size_t)length; i < 2 * (size_t)n; i++) FUZZ_CHECK(encoded[i] == 0xCD);  // nothing written past the result
+  std::vector<uint8_t> want = ReferenceEncode(plain.data(), n);
+  FUZZ_CHECK((size_t)length == want.size() && (n == 0 || memcmp(encoded, want.data(), want.size()) == 0));
+  FUZZ_CHECK(n == 0 || memcmp(input, plain.data(), n) == 0);  // the input is read only
+  CheckClean("the encoder");
+
+  // The decoder reads the stream from a file in chunks, as loading does.
+  NativeHost::PutFile("stream", encoded, (size_t)length);
+  int32_t handle = NativeHost::OpenDirect("stream");
+  uint8_t *chunkBuffer = new uint8_t[chunk];
+  InputBuffer buffer = {handle, chunkBuffer, chunk, 0};
+  InputFill(&buffer);
+  uint32_t capacity = n;
+  switch (mode & 3) {
+    case 1: capacity = n ? n - 1 : 0; break;
+    case 2: capacity = n + 64; break;
+    case 3: capacity = 2 * n + 300; break;
+  }
+  uint8_t *out = new uint8_t[capacity ? capacity : 1];
+  memset(out, 0xCD, capacity);
+  uint32_t decoded = DecodeRuns(&buffer, (uint32_t)length, out, capacity);
+  uint32_t keep = n < capacity ? n : capacity;
+  FUZZ_CHECK(decoded == keep);
+  FUZZ_CHECK(keep == 0 || memcmp(out, plain.data(), keep) == 0);
+  for (uint32_t i = keep; i < capacity; i++) FUZZ_CHECK(out[i] == 0);  // the rest is zeroed
+  NativeHost::CloseDirect(handle);
+  CheckClean("the decoder");
+  // Every byte of the stream was read, one read per chunk.
+  FUZZ_CHECK(NativeHost::Reads() == (int)((uint32_t)length / chunk + 1));
+
+  delete[] out;
+  delete[] chunkBuffer;
+  delete[] encoded;
+  delete[] input;
+  return 0;
+}
