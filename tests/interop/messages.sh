@@ -36,6 +36,8 @@ head -c 64 /dev/zero >>huge.ras
 printf 'P1\n65536 1\n' >wide.pbm
 head -c 65536 /dev/zero | tr '\0' '0' >>wide.pbm
 printf 'P6\n5 5\n255\nabc' >cut.ppm
+header 0 0 0 4 8 1 >empty.ras
+mkdir alone && cp "$RASCONV_EXE" alone/  # no sunras.dll beside it
 
 usage="usage:"
 expect 2 "$usage" -- 
@@ -54,6 +56,9 @@ expect 1 "rasconv: /dev/full: cannot write file (disk full)" -- encode small.pbm
 expect 1 "rasconv: wide.ras: image too large for a Sun raster file (65536 or more pixels wide or high)" -- encode wide.pbm wide.ras
 expect 1 "rasconv: text.txt: not a PNG, PPM, PGM or PBM image" -- encode text.txt out.ras
 expect 1 "rasconv: cut.ppm: image is corrupt or truncated" -- encode cut.ppm out.ras
+expect 1 "rasconv: empty.ras: image has no pixels (width or height is 0)" -- decode empty.ras out.png
+out=$(sh "$WINE_RUN" alone/rasconv.exe info good.ras 2>&1)
+if [ $? -eq 1 ] && printf "%s\n" "$out" | grep -q "^rasconv: .*hostkernel.dll: cannot load library (it or a library it needs is missing)$"; then pass; else fail "rasconv without its DLLs: $out"; fi
 expect 0 "  depth:        1 bits per pixel" -- info good.ras
 
 finish

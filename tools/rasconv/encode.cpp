@@ -85,6 +85,8 @@ int32_t SUNRAS_CALL ConvertEndFn(HostBitmap *, HostBitmap **converted, int32_t *
 }  // namespace
 
 int CommandEncode(PluginHost *host, const char *in, const char *file, int32_t depth, bool rle) {
+  Progress progress;  // from the start: reading a large image counts too
+  ProgressStart(&progress, "encoding", file);
   Image image;
   uint32_t error = 0;
   ImageStatus status = ReadImage(in, &image, &error);
@@ -98,7 +100,7 @@ int CommandEncode(PluginHost *host, const char *in, const char *file, int32_t de
   source.bitmap.bitsPerPixel = image.sourceDepth;
   source.bitmap.rowOrder = 1;  // row 0 is the top row
   source.image = &image;
-  ProgressStart(&source.progress, "encoding", file);
+  source.progress = progress;
 
   SaveRequest request;
   memset(&request, 0, sizeof request);

@@ -142,6 +142,8 @@ const char *SystemReason(uint32_t error) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY: return "out of memory";
     case ERROR_HANDLE_EOF: return "file is truncated";
+    case ERROR_MOD_NOT_FOUND: return "it or a library it needs is missing";
+    case ERROR_BAD_EXE_FORMAT: return "not a 32-bit Windows library";
     case ERROR_WRITE_PROTECT: return "medium is write-protected";
     default: {
       static char text[32];  // the converter is single-threaded

@@ -141,6 +141,10 @@ ImageStatus ReadPng(const uint8_t *data, uint32_t size, Image *image) {
   } else {
     memcpy(image->pixels, pixels, static_cast<size_t>(w) * h * want);
     image->sourceDepth = want == 1 ? 8 : want == 3 ? 24 : 32;
+    // Palette and low-depth grey files keep their depth: IHDR holds bit depth
+    // and colour type at bytes 24 and 25.
+    uint8_t bits = data[24], type = data[25];
+    if (type == 3 || (type == 0 && bits < 8)) image->sourceDepth = bits == 1 ? 1 : bits <= 4 ? 4 : 8;
   }
   stbi_image_free(pixels);
   return status;

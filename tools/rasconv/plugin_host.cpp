@@ -24,7 +24,7 @@ HMODULE LoadBeside(const char *name) {
   char path[MAX_PATH * 2];
   if (!BesideExecutable(name, path, sizeof path)) return nullptr;
   HMODULE m = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (!m) fprintf(stderr, "rasconv: cannot load %s (system error %lu)\n", path, GetLastError());
+  if (!m) fprintf(stderr, "rasconv: %s: cannot load library (%s)\n", path, SystemReason(GetLastError()));
   return m;
 }
 
