@@ -238,6 +238,24 @@ TEST_F(SettingsTest, FailedCreationFallsBackAndKeepsOthers) {
   }
 }
 
+// The interleaving in which a thread's detach sweep drops the slot that a
+// creation has just made and not yet filled: the creation fails, forgets the
+// slot and frees its record; the next call starts with a new slot.
+TEST_F(SettingsTest, SlotDroppedBeforeRegistrationMakesCreationFail) {
+  SettingsSlot = CreateThreadSlot(DestroyThreadSettings);  // as step 3 left it
+  TestThread sweeper;
+  sweeper.Run([] { CleanupThreadData(0); });
+  EXPECT_EQ(DeleteThreadSlot(SettingsSlot), 0) << "the sweep kept the empty slot";
+  EXPECT_EQ(EnsureThreadSettings(), 0);
+  EXPECT_EQ(SettingsSlot, NO_SLOT);
+  EXPECT_EQ(LiveSettingsCount, 0);
+  EXPECT_EQ(Kernel::LiveBlocks(), baseline) << "the unregistered record leaked";
+  ThreadSettings *r = CurrentThreadSettings();
+  EXPECT_NE(r, &FallbackSettings);
+  EXPECT_NE(SettingsSlot, NO_SLOT);
+  EXPECT_EQ(LiveSettingsCount, 1);
+}
+
 TEST_F(SettingsTest, GenerationsBeginAndEnd) {
   for (int generation = 1; generation <= 3; generation++) {
     SCOPED_TRACE(generation);
