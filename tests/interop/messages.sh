@@ -59,6 +59,6 @@ expect 1 "rasconv: cut.ppm: image is corrupt or truncated" -- encode cut.ppm out
 expect 1 "rasconv: empty.ras: image has no pixels (width or height is 0)" -- decode empty.ras out.png
 out=$(sh "$WINE_RUN" alone/rasconv.exe info good.ras 2>&1)
 if [ $? -eq 1 ] && printf "%s\n" "$out" | grep -q "^rasconv: .*hostkernel.dll: cannot load library (it or a library it needs is missing)$"; then pass; else fail "rasconv without its DLLs: $out"; fi
-expect 0 "  depth:        1 bits per pixel" -- info good.ras
+expect 0 "  depth:        1 bit per pixel" -- info good.ras
 
 finish

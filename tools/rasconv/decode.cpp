@@ -133,8 +133,7 @@ int CommandInfo(PluginHost *host, const char *file) {
   printf("  format code:  %d\n", s.format);
   printf("  width:        %d pixels\n", s.width);
   printf("  height:       %d pixels\n", s.height);
-  printf("  depth:        %d bits per pixel%s\n", s.bitsPerPixel,
-         s.highBitDepth ? " (more than 8)" : "");
+  printf("  depth:        %d bit%s per pixel\n", s.bitsPerPixel, s.bitsPerPixel == 1 ? "" : "s");
   printf("  image size:   %u bytes\n", static_cast<uint32_t>(s.imageSize));
   char name[sizeof s.compressionName + 1];
   memcpy(name, s.compressionName, sizeof s.compressionName);
