@@ -27,6 +27,7 @@ uint32_t ComposeHeader(const HeaderFields &f, uint8_t *out) {
   out[27] = RMT_EQUAL_RGB;
   PutBig32(out + 28, 3 * n);
   uint8_t *red = out + RAS_HEADER_SIZE, *green = red + n, *blue = green + n;
+  if (n == 0) return RAS_HEADER_SIZE;  // the palette block may then be null
   const uint8_t *entry = f.paletteBlock + 8;
   for (uint32_t i = 0; i < n; ++i, entry += 4) {
     red[i] = entry[2];
