@@ -17,29 +17,39 @@ namespace {
 
 const uint8_t ESC = RAS_ESCAPE;
 
-// Copies the bytes from input[i] on that are single-byte tokens as they
-// stand (neither 0x80 nor equal to their successor) and returns the index of
-// the first byte that is not.  The last input byte always stops the span: it
-// has no successor to compare with.
-SSE2_FN inline uint32_t CopyLiterals(const uint8_t *in, uint32_t i, uint32_t n, uint8_t **out) {
+// A byte is written as it stands unless it is 0x80, starts three or more
+// equal bytes, or belongs to the input's last run: so lone bytes and pairs
+// inside the stream are plain.  Such a stop always starts a run (had the
+// byte before it been equal, that byte would have stopped the scan).
+
+// Copies the plain bytes from input[i] on and returns the index of the first
+// byte that is not plain (n - 1 at the latest).  Exact: writes only the
+// bytes it copies.
+SSE2_FN inline uint32_t CopyPlain(const uint8_t *in, uint32_t i, uint32_t n, uint8_t **out) {
   uint8_t *o = *out;
   const __m128i esc = _mm_set1_epi8((char)ESC);
-  while (n - i >= 17) {  // 16 bytes and their 16 successors
+  while (n - i >= 18) {  // 16 bytes and two more to compare with
     __m128i x = _mm_loadu_si128((const __m128i *)(in + i));
-    __m128i next = _mm_loadu_si128((const __m128i *)(in + i + 1));
-    int stop = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, next), _mm_cmpeq_epi8(x, esc)));
-    if (stop == 0) {
-      _mm_storeu_si128((__m128i *)o, x);
-      o += 16;
-      i += 16;
-      continue;
+    __m128i x1 = _mm_loadu_si128((const __m128i *)(in + i + 1));
+    __m128i x2 = _mm_loadu_si128((const __m128i *)(in + i + 2));
+    __m128i triple = _mm_and_si128(_mm_cmpeq_epi8(x, x1), _mm_cmpeq_epi8(x1, x2));
+    int stop = _mm_movemask_epi8(_mm_or_si128(triple, _mm_cmpeq_epi8(x, esc)));
+    if (stop != 0) {
+      uint32_t k = (uint32_t)__builtin_ctz((unsigned)stop);
+      memcpy(o, in + i, k);
+      *out = o + k;
+      return i + k;
     }
-    uint32_t k = (uint32_t)__builtin_ctz((unsigned)stop);
-    memcpy(o, in + i, k);
-    *out = o + k;
-    return i + k;
+    _mm_storeu_si128((__m128i *)o, x);
+    o += 16;
+    i += 16;
   }
-  while (i + 1 < n && in[i] != ESC && in[i] != in[i + 1]) *o++ = in[i++];
+  // The tail, byte by byte.  A pair is plain only when a different byte
+  // follows it: a pair that ends the input takes the three-byte token.
+  for (; i + 1 < n && in[i] != ESC; ++i) {
+    if (in[i] == in[i + 1] && (i + 2 >= n || in[i + 2] == in[i])) break;
+    *o++ = in[i];
+  }
   *out = o;
   return i;
 }
@@ -62,6 +72,12 @@ SSE2_FN inline uint32_t RunEnd(const uint8_t *in, uint32_t i, uint32_t n) {
 // The tokens of one run of `length` (1 or more) bytes of value v.
 inline uint8_t *PutRun(uint8_t *o, uint8_t v, uint32_t length, bool lastRun) {
   uint32_t repeat = length - 1;  // bytes beyond the first
+  if (repeat - 2 < 254) {  // 3 to 256 bytes: the common case
+    o[0] = ESC;
+    o[1] = (uint8_t)repeat;
+    o[2] = v;
+    return o + 3;
+  }
   bool split = repeat >= 256;
   for (; repeat >= 256; repeat -= 256) {  // 80 FF v: 256 bytes each
     o[0] = ESC;
@@ -87,14 +103,74 @@ inline uint8_t *PutRun(uint8_t *o, uint8_t v, uint32_t length, bool lastRun) {
   return o;
 }
 
+
+// The bulk of a long input, 16 bytes at a time.  The block's masks give
+// every run start that stops the plain bytes and where each of those runs
+// ends, so the tokens of a block come without a byte-by-byte scan.  Stores
+// are not exact: plain bytes go out with 16-byte stores and 80 00 with a
+// three-byte store, and the output position advances only past the bytes
+// that count.  What lies beyond is overwritten by later output, because at
+// least BULK_INPUT_LEFT - 32 input bytes remain and no token stands for more
+// than 256 of them: 4096 input bytes give at least 16 output bytes.  The
+// exact loop finishes the input.
+const uint32_t BULK_INPUT_LEFT = 4096 + 32;
+
+SSE2_FN uint32_t EncodeBulk(const uint8_t *in, uint32_t i, uint32_t n, uint8_t **out) {
+  uint8_t *o = *out;
+  const __m128i esc = _mm_set1_epi8((char)ESC);
+  while (n - i >= BULK_INPUT_LEFT) {
+    const uint8_t *block = in + i;
+    __m128i x = _mm_loadu_si128((const __m128i *)block);
+    __m128i x1 = _mm_loadu_si128((const __m128i *)(block + 1));
+    __m128i x2 = _mm_loadu_si128((const __m128i *)(block + 2));
+    __m128i eq = _mm_cmpeq_epi8(x, x1);
+    uint32_t equal = (uint32_t)_mm_movemask_epi8(eq);  // bit j: byte j equals byte j + 1
+    uint32_t stops = (uint32_t)_mm_movemask_epi8(
+        _mm_or_si128(_mm_and_si128(eq, _mm_cmpeq_epi8(x1, x2)), _mm_cmpeq_epi8(x, esc)));
+    // A block starts at a run start or at the second byte of a pair, which
+    // never stops; so only stops whose byte differs from the one before count.
+    stops &= ~(equal << 1);
+    const uint32_t runEnds = ~equal;  // bit j: byte j ends its run (bits 16 up: not known)
+    uint32_t plainFrom = 0;
+    bool leftBlock = false;
+    while (stops) {
+      uint32_t k = (uint32_t)__builtin_ctz(stops);
+      stops &= stops - 1;
+      _mm_storeu_si128((__m128i *)o, _mm_loadu_si128((const __m128i *)(block + plainFrom)));
+      o += k - plainFrom;
+      uint32_t ends = (runEnds & 0xFFFFu) >> k;
+      if (ends == 0) {  // the run reaches the next block
+        uint32_t end = RunEnd(in, i + k, n);
+        o = PutRun(o, block[k], end - (i + k), end == n);
+        i = end;
+        leftBlock = true;
+        break;
+      }
+      uint32_t repeat = (uint32_t)__builtin_ctz(ends);  // equal bytes after byte k
+      o[0] = ESC;  // 80 00 for a lone 0x80 (its third byte is overwritten), else 80 m v
+      o[1] = (uint8_t)repeat;
+      o[2] = block[k];
+      o += 2 + (repeat != 0);
+      plainFrom = k + repeat + 1;
+    }
+    if (leftBlock) continue;
+    _mm_storeu_si128((__m128i *)o, _mm_loadu_si128((const __m128i *)(block + plainFrom)));
+    o += 16 - plainFrom;
+    i += 16;
+  }
+  *out = o;
+  return i;
+}
+
 }  // namespace
 
 SSE2_FN int32_t EncodeRuns(const uint8_t *input, uint32_t n, uint8_t *output) {
   uint8_t *o = output;
-  uint32_t i = 0;
-  // Invariant: input[i] starts a run (it differs from the byte before it).
+  // Bulk and exact loop may leave off between the two bytes of a pair; the
+  // second is plain then, as the pair is.
+  uint32_t i = EncodeBulk(input, 0, n, &o);
   while (i < n) {
-    i = CopyLiterals(input, i, n, &o);  // stops at n - 1 at the latest
+    i = CopyPlain(input, i, n, &o);
     uint32_t end = RunEnd(input, i, n);
     o = PutRun(o, input[i], end - i, end == n);
     i = end;

@@ -43,6 +43,32 @@ Bytes Encode(const Bytes &input) {
   return out;
 }
 
+// The token rules written out run by run, as plainly as possible.
+Bytes ReferenceEncode(const Bytes &in) {
+  Bytes out;
+  for (size_t i = 0; i < in.size();) {
+    uint8_t v = in[i];
+    size_t end = i + 1;
+    while (end < in.size() && in[end] == v) end++;
+    size_t length = end - i;
+    bool last = end == in.size();
+    auto token = [&](size_t bytes) {  // 1 to 256 bytes of v
+      if (bytes == 1 && v != 0x80) out.push_back(v);
+      else if (bytes == 1) out.insert(out.end(), {0x80, 0x00});
+      else out.insert(out.end(), {0x80, (uint8_t)(bytes - 1), v});
+    };
+    if (length == 2 && !last && v != 0x80) {
+      out.insert(out.end(), {v, v});
+    } else {
+      size_t left = length;
+      for (; left > 256; left -= 256) token(256);
+      token(left);
+    }
+    i = end;
+  }
+  return out;
+}
+
 TEST(EncodeRuns, TokenTable) {
   const struct {
     const char *input, *output;
@@ -135,6 +161,26 @@ TEST(EncodeRuns, ReadsOnlyItsInput) {
   VirtualFree(base, 0, MEM_RELEASE);
 }
 
+// Long inputs of many textures, byte for byte against the token rules
+// written out plainly: literal stretches, pairs, short and long runs, lone
+// and repeated 0x80, around every block boundary and the input's end.
+TEST(EncodeRuns, LongInputsMatchTheRules) {
+  std::mt19937 rng(2024);
+  for (int trial = 0; trial < 300; ++trial) {
+    size_t n = 4000 + rng() % 20000;
+    Bytes input(n);
+    int maxRun = 1 + (int)(rng() % (trial % 3 == 0 ? 5 : trial % 3 == 1 ? 40 : 700));
+    int escChance = (int)(rng() % 30);
+    for (size_t i = 0; i < n;) {
+      uint8_t v = (int)(rng() % 100) < escChance ? 0x80 : (uint8_t)(rng() % 6 + 0x7D);
+      if (rng() % 2) v = (uint8_t)rng();
+      size_t run = 1 + rng() % maxRun;
+      for (size_t k = 0; k < run && i < n; ++k) input[i++] = v;
+    }
+    ASSERT_EQ(Hex(Encode(input)), Hex(ReferenceEncode(input))) << "trial " << trial;
+  }
+}
+
 // Random inputs of many shapes decode back to themselves, within the bound.
 TEST(EncodeRuns, RandomRoundTrip) {
   std::mt19937 rng(12345);
@@ -153,6 +199,7 @@ TEST(EncodeRuns, RandomRoundTrip) {
     }
     Bytes encoded = Encode(input);
     ASSERT_LE(encoded.size(), (3 * n + 1) / 2);
+    ASSERT_TRUE(encoded == ReferenceEncode(input)) << "trial " << trial;
     Bytes back;
     ASSERT_TRUE(DecodeTokens(encoded, &back)) << "trial " << trial;
     ASSERT_TRUE(back == input) << "trial " << trial << " n " << n;

@@ -1,0 +1,161 @@
+// fltSave speed on large images, standard and byte-encoded, written to
+// memory through the program's own FileIoTable.  The conversion hands over
+// rows already in the file's layout (one memcpy per row), so the figures show
+// the DLL's own work beside the two memcpy references over the same bytes.
+// Run by tools/bench.sh.
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "bench/common.h"
+#include "support/plugin.h"
+
+namespace {
+
+const uint32_t EDGE = 4000;  // width and height of every image
+
+uint32_t rng = 4242;
+uint32_t Random() {
+  rng = rng * 1664525u + 1013904223u;
+  return rng >> 8;
+}
+
+// A smooth scene with a little sensor noise (as in the load benchmark).
+uint8_t Photo(uint32_t x, uint32_t y, int channel) {
+  double v = 128 + 70 * sin(x * 0.004 + channel + sin(y * 0.003) * 2) + 40 * cos(y * 0.005 - x * 0.001);
+  int n = (int)(Random() % 5) - 2;
+  int q = (int)v + (n > 0 ? n - 1 : n < 0 ? n + 1 : 0);
+  return (uint8_t)(q < 0 ? 0 : q > 255 ? 255 : q);
+}
+
+// The host side of one save: the converted image in the file's layout.
+struct Image {
+  const char *name;
+  int32_t depth;
+  uint32_t stride;
+  Bytes rows;  // stride × EDGE
+  int32_t colors;
+  double encodedGoal;  // byte-encoded save: limit as a multiple of the fresh memcpy
+};
+
+HostBitmap source, converted;
+const Image *current;
+Bytes hostRow;
+Bytes paletteBlock(8 + 4 * 256, 0);
+int32_t workBytes, baseBytes;
+
+int32_t SUNRAS_CALL Begin(HostBitmap *, HostBitmap **c, int32_t, int32_t *, uint8_t **row, int32_t,
+                          uint32_t, uint32_t, uint8_t **palette) {
+  *c = &converted;
+  *row = hostRow.data();
+  *palette = paletteBlock.data();
+  return 1;
+}
+int32_t SUNRAS_CALL End(HostBitmap *, HostBitmap **, int32_t *, uint8_t **, uint8_t **) { return 1; }
+int32_t SUNRAS_CALL Row(HostBitmap *, HostBitmap *, uint8_t *destination, int32_t index, int32_t,
+                        int32_t, uint32_t, uint32_t, uint8_t *) {
+  if (index == 0) workBytes = Kernel::LiveBytes() - baseBytes;
+  memcpy(destination, current->rows.data() + (size_t)index * current->stride, current->stride);
+  return 1;
+}
+
+Image Make(const char *name, int32_t depth, int32_t colors, double encodedGoal = 3.0) {
+  Image im;
+  im.encodedGoal = encodedGoal;
+  im.name = name;
+  im.depth = depth;
+  im.colors = colors;
+  im.stride = depth == 1 ? (EDGE / 8 + 1) & ~1u : ((EDGE * depth / 8) + 1) & ~1u;
+  im.rows.assign((size_t)im.stride * EDGE, 0);
+  return im;
+}
+
+std::vector<Image> Images() {
+  std::vector<Image> images;
+  Image gray = Make("8-bit photo-like", 8, 256);
+  for (uint32_t y = 0; y < EDGE; y++)
+    for (uint32_t x = 0; x < EDGE; x++) gray.rows[(size_t)y * gray.stride + x] = Photo(x, y, 0);
+
+  Image flat = Make("8-bit flat", 8, 256, 2.0);
+  for (uint32_t y = 0; y < EDGE; y++)
+    for (uint32_t x = 0; x < EDGE; x++)
+      flat.rows[(size_t)y * flat.stride + x] = (uint8_t)(((x / 700) * 37 + (y / 900) * 91) & 0xFF);
+
+  Image rgb = Make("24-bit photo-like", 24, 0);
+  for (uint32_t y = 0; y < EDGE; y++)
+    for (uint32_t x = 0; x < EDGE; x++)
+      for (int c = 0; c < 3; c++) rgb.rows[(size_t)y * rgb.stride + x * 3 + c] = Photo(x, y, c);
+
+  // 1 bit, ordered dither of the photo: bit 1 is black.
+  static const int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  Image bits = Make("1-bit dithered", 1, 2);
+  for (uint32_t y = 0; y < EDGE; y++)
+    for (uint32_t x = 0; x < EDGE; x++)
+      if (gray.rows[(size_t)y * gray.stride + x] < BAYER[y & 3][x & 3] * 16 + 8)
+        bits.rows[(size_t)y * bits.stride + x / 8] |= (uint8_t)(0x80 >> (x & 7));
+
+  images.push_back(std::move(gray));
+  images.push_back(std::move(flat));
+  images.push_back(std::move(rgb));
+  images.push_back(std::move(bits));
+  return images;
+}
+
+}  // namespace
+
+int main() {
+  BenchInit();
+  BenchFs fs;
+  ThreadSettings settings = fs.Settings();
+  for (int i = 0; i < 256; i++) paletteBlock[8 + 4 * i] = paletteBlock[9 + 4 * i] = paletteBlock[10 + 4 * i] = (uint8_t)i;
+  std::vector<Image> images = Images();
+
+  printf("fltSave to memory, %ux%u images, rows handed over in the file's layout; MB = 10^6 bytes\n"
+         "of image rows; x warm / x fresh: save time as a multiple of the memcpy reference over\n"
+         "the same bytes\n",
+         EDGE, EDGE);
+  PrintHeader("");
+  for (const Image &im : images)
+    for (int32_t format : {FORMAT_SUN_RASTER, FORMAT_SUN_RASTER_RLE}) {
+      current = &im;
+      bool encoded = format == FORMAT_SUN_RASTER_RLE;
+      for (HostBitmap *b : {&source, &converted}) {
+        memset(b, 0, sizeof *b);
+        b->width = EDGE;
+        b->height = EDGE;
+        b->bitsPerPixel = im.depth;
+        b->colorCount = im.colors;
+      }
+      hostRow.assign(im.stride, 0);
+      fs.File("out.ras") = Bytes();
+      SaveRequest request;
+      memset(&request, 0, sizeof request);
+      request.fileName = "out.ras";
+      request.bitmap = &source;
+      request.bitsPerPixel = im.depth;
+      request.format = format;
+      request.convertBegin = Begin;
+      request.convertEnd = End;
+      request.convertRow = Row;
+      request.settings = &settings;
+      int32_t result = ThePlugin().save(&request);  // warm-up: the thread's settings record
+      baseBytes = Kernel::LiveBytes();
+      double seconds = Best(5, [&] {
+        int32_t r = ThePlugin().save(&request);
+        if (r != 1) result = r;
+      });
+      if (result != 1) {
+        printf("%s: save failed with %d\n", im.name, result);
+        return 1;
+      }
+      const Bytes &file = fs.File("out.ras");
+      uint32_t length = (uint32_t)file[16] << 24 | (uint32_t)file[17] << 16 | (uint32_t)file[18] << 8 | file[19];
+      char name[64], note[96];
+      snprintf(name, sizeof name, "%s, %s", im.name, encoded ? "encoded" : "standard");
+      snprintf(note, sizeof note, "(data %.1f MB, work memory %d bytes)", length / 1e6, workBytes);
+      size_t bytes = im.rows.size();
+      PrintLine({name, bytes, seconds, WarmCopySeconds(bytes), FreshCopySeconds(bytes),
+                 encoded ? "fresh" : "warm", encoded ? im.encodedGoal : 3.0, note});
+    }
+  return 0;
+}
