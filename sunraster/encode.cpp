@@ -103,42 +103,52 @@ inline uint8_t *PutRun(uint8_t *o, uint8_t v, uint32_t length, bool lastRun) {
   return o;
 }
 
-
-// The bulk of a long input, 16 bytes at a time.  The block's masks give
+// The bulk of a long input, 32 bytes at a time.  The block's masks give
 // every run start that stops the plain bytes and where each of those runs
-// ends, so the tokens of a block come without a byte-by-byte scan.  Stores
-// are not exact: plain bytes go out with 16-byte stores and 80 00 with a
-// three-byte store, and the output position advances only past the bytes
-// that count.  What lies beyond is overwritten by later output, because at
-// least BULK_INPUT_LEFT - 32 input bytes remain and no token stands for more
-// than 256 of them: 4096 input bytes give at least 16 output bytes.  The
+// ends, so the tokens of a block come without a byte-by-byte scan or a
+// branch on the length of a stretch.  Stores are not exact: plain bytes go
+// out 32 at a time and 80 00 with a three-byte store, and the output
+// position advances only past the bytes that count.  What lies beyond (at
+// most 32 bytes) is overwritten by later output, because at least 8192
+// input bytes remain and no token stands for more than 256 of them.  The
 // exact loop finishes the input.
-const uint32_t BULK_INPUT_LEFT = 4096 + 32;
+const uint32_t BULK_INPUT_LEFT = 8192 + 64;  // and the 64 bytes a block reads
+
+SSE2_FN inline void Copy32(uint8_t *to, const uint8_t *from) {
+  _mm_storeu_si128((__m128i *)to, _mm_loadu_si128((const __m128i *)from));
+  _mm_storeu_si128((__m128i *)(to + 16), _mm_loadu_si128((const __m128i *)(from + 16)));
+}
+
+SSE2_FN inline uint32_t StopMask(const uint8_t *at, __m128i esc, uint32_t *equal) {
+  __m128i x = _mm_loadu_si128((const __m128i *)at);
+  __m128i x1 = _mm_loadu_si128((const __m128i *)(at + 1));
+  __m128i x2 = _mm_loadu_si128((const __m128i *)(at + 2));
+  __m128i eq = _mm_cmpeq_epi8(x, x1);
+  *equal = (uint32_t)_mm_movemask_epi8(eq);  // bit j: byte j equals byte j + 1
+  return (uint32_t)_mm_movemask_epi8(
+      _mm_or_si128(_mm_and_si128(eq, _mm_cmpeq_epi8(x1, x2)), _mm_cmpeq_epi8(x, esc)));
+}
 
 SSE2_FN uint32_t EncodeBulk(const uint8_t *in, uint32_t i, uint32_t n, uint8_t **out) {
   uint8_t *o = *out;
   const __m128i esc = _mm_set1_epi8((char)ESC);
   while (n - i >= BULK_INPUT_LEFT) {
     const uint8_t *block = in + i;
-    __m128i x = _mm_loadu_si128((const __m128i *)block);
-    __m128i x1 = _mm_loadu_si128((const __m128i *)(block + 1));
-    __m128i x2 = _mm_loadu_si128((const __m128i *)(block + 2));
-    __m128i eq = _mm_cmpeq_epi8(x, x1);
-    uint32_t equal = (uint32_t)_mm_movemask_epi8(eq);  // bit j: byte j equals byte j + 1
-    uint32_t stops = (uint32_t)_mm_movemask_epi8(
-        _mm_or_si128(_mm_and_si128(eq, _mm_cmpeq_epi8(x1, x2)), _mm_cmpeq_epi8(x, esc)));
+    uint32_t equalLow, equalHigh;
+    uint32_t stops = StopMask(block, esc, &equalLow) | StopMask(block + 16, esc, &equalHigh) << 16;
+    uint32_t equal = equalLow | equalHigh << 16;
     // A block starts at a run start or at the second byte of a pair, which
     // never stops; so only stops whose byte differs from the one before count.
     stops &= ~(equal << 1);
-    const uint32_t runEnds = ~equal;  // bit j: byte j ends its run (bits 16 up: not known)
+    const uint32_t runEnds = ~equal;  // bit j: byte j ends its run
     uint32_t plainFrom = 0;
     bool leftBlock = false;
     while (stops) {
       uint32_t k = (uint32_t)__builtin_ctz(stops);
       stops &= stops - 1;
-      _mm_storeu_si128((__m128i *)o, _mm_loadu_si128((const __m128i *)(block + plainFrom)));
+      Copy32(o, block + plainFrom);
       o += k - plainFrom;
-      uint32_t ends = (runEnds & 0xFFFFu) >> k;
+      uint32_t ends = runEnds >> k;
       if (ends == 0) {  // the run reaches the next block
         uint32_t end = RunEnd(in, i + k, n);
         o = PutRun(o, block[k], end - (i + k), end == n);
@@ -154,9 +164,9 @@ SSE2_FN uint32_t EncodeBulk(const uint8_t *in, uint32_t i, uint32_t n, uint8_t *
       plainFrom = k + repeat + 1;
     }
     if (leftBlock) continue;
-    _mm_storeu_si128((__m128i *)o, _mm_loadu_si128((const __m128i *)(block + plainFrom)));
-    o += 16 - plainFrom;
-    i += 16;
+    Copy32(o, block + plainFrom);
+    o += 32 - plainFrom;
+    i += 32;
   }
   *out = o;
   return i;
