@@ -23,7 +23,7 @@ namespace {
 // Work within one input stays small: larger buffers fail as a host out of
 // memory would, and the callback stops a load that delivers more rows.
 const uint32_t ALLOCATION_LIMIT = 1u << 20;
-const uint64_t ROW_BYTES_BUDGET = 256u << 10;
+const uint64_t ROW_BYTES_BUDGET = 128u << 10;  // each row counts 32 bytes more
 const int32_t BUDGET_STOP = 0x5EED;
 
 const int32_t BUFFER_SIZES[16] = {4096, 1, 2, 3, 4, 5, 7, 8, 13, 16, 31, 32, 64, 100, 512, 32768};
@@ -153,7 +153,7 @@ int32_t SUNRAS_CALL OnRow(FileSummary *summary, HostBitmap *bitmap, uint8_t *row
     FUZZ_CHECK(l.expected.empty() || memcmp(row, l.expected.data(), l.expected.size()) == 0);
   }
   l.rows++;
-  l.rowBytes += l.readLength + 1;
+  l.rowBytes += l.readLength + 32;
   if (rowIndex == l.stopRow) return l.stopResult;
   if (l.rowBytes > ROW_BYTES_BUDGET) return BUDGET_STOP;
   return 1;

@@ -119,7 +119,7 @@ int32_t SUNRAS_CALL Row(HostBitmap *source, HostBitmap *converted, uint8_t *dest
     s.stopCall = s.rowCalls;
     return s.failRowResult;
   }
-  s.rowBytes += s.stride + 1;
+  s.rowBytes += s.stride + 32;
   if (s.rowBytes > ROW_BYTES_BUDGET) {
     s.stopped = true;
     s.stopCall = s.rowCalls;
