@@ -136,19 +136,23 @@ TEST(EncodeRuns, LongestOutput) {
 }
 
 // Input that ends at an inaccessible page: a read past its last byte would
-// fault.  Covers every length up to 80 at several contents.
+// fault.  Every length up to 80, and long inputs that take the bulk loop,
+// at several contents.
 TEST(EncodeRuns, ReadsOnlyItsInput) {
   SYSTEM_INFO si;
   GetSystemInfo(&si);
-  const size_t page = si.dwPageSize;
-  uint8_t *base = (uint8_t *)VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  const size_t page = si.dwPageSize, room = 16 * page;
+  uint8_t *base = (uint8_t *)VirtualAlloc(nullptr, room + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   ASSERT_NE(base, nullptr);
   DWORD old;
-  ASSERT_TRUE(VirtualProtect(base + page, page, PAGE_NOACCESS, &old));
+  ASSERT_TRUE(VirtualProtect(base + room, page, PAGE_NOACCESS, &old));
   std::mt19937 rng(7);
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 80; ++n) lengths.push_back(n);
+  for (size_t n : {8255u, 8256u, 8257u, 9000u, 20000u, 65536u}) lengths.push_back(n);
   for (int kind = 0; kind < 4; ++kind)
-    for (size_t n = 0; n <= 80; ++n) {
-      uint8_t *input = base + page - n;
+    for (size_t n : lengths) {
+      uint8_t *input = base + room - n;
       for (size_t i = 0; i < n; ++i)
         input[i] = kind == 0 ? (uint8_t)i : kind == 1 ? 0x41 : kind == 2 ? 0x80 : (uint8_t)(rng() % 3 + 0x7F);
       Bytes out(2 * n + 1);
