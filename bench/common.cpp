@@ -200,11 +200,11 @@ void PrintHeader(const char *title) {
 void PrintLine(const BenchLine &l) {
   double mb = (double)l.bytes / 1e6;
   double ref = strcmp(l.goalReference, "warm") == 0 ? l.warm : l.fresh;
-  bool met = l.seconds <= l.goalFactor * ref;
-  char goal[32];
-  snprintf(goal, sizeof goal, "%.1fx %s", l.goalFactor, l.goalReference);
+  const char *verdict = l.goalFactor <= 0 ? "" : l.seconds <= l.goalFactor * ref ? "met" : "MISSED";
+  char goal[32] = "-";
+  if (l.goalFactor > 0) snprintf(goal, sizeof goal, "%.1fx %s", l.goalFactor, l.goalReference);
   printf("%-34s %8.1f %10.0f %10.0f %10.0f %8.2f %8.2f %-11s  %s %s\n", l.name.c_str(), mb, mb / l.seconds,
-         mb / l.warm, mb / l.fresh, l.seconds / l.warm, l.seconds / l.fresh, goal, met ? "met" : "MISSED",
+         mb / l.warm, mb / l.fresh, l.seconds / l.warm, l.seconds / l.fresh, goal, verdict,
          l.note.c_str());
   fflush(stdout);
 }

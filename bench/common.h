@@ -73,7 +73,7 @@ struct BenchLine {
   double seconds;
   double warm, fresh;
   const char *goalReference;  // "warm" or "fresh"
-  double goalFactor;
+  double goalFactor;  // 0: no goal
   std::string note;
 };
 void PrintHeader(const char *title);

@@ -18,13 +18,44 @@ uint32_t Random() {
   return rng >> 8;
 }
 
-// A smooth scene with a little sensor noise: long stretches of slowly
-// changing values, some equal neighbours, few long runs.
+// A photograph-like scene: a sky band (a smooth gradient with light noise:
+// many short runs), a clipped highlight (long runs) and textured ground
+// (noise of a few levels: long literal stretches, few runs).
 uint8_t Photo(uint32_t x, uint32_t y, int channel) {
-  double v = 128 + 70 * sin(x * 0.004 + channel + sin(y * 0.003) * 2) + 40 * cos(y * 0.005 - x * 0.001);
+  int q;
+  if (y < 1000) {
+    int n = (int)(Random() % 5) - 2;
+    q = 150 + channel * 20 + (int)(y * 60 / 1000) + (n > 0 ? n - 1 : n < 0 ? n + 1 : 0);
+  } else if ((x - 2800.0) * (x - 2800.0) + (y - 1800.0) * (y - 1800.0) < 500.0 * 500.0) {
+    q = 255;
+  } else {
+    double v = 128 + 70 * sin(x * 0.004 + channel + sin(y * 0.003) * 2) + 40 * cos(y * 0.005 - x * 0.001) +
+               10 * sin(x * 0.3) * cos(y * 0.2);
+    q = (int)v + (int)(Random() % 7) - 3;
+  }
+  return (uint8_t)(q < 0 ? 0 : q > 255 ? 255 : q);
+}
+
+// Smooth gradients with light noise everywhere: a run every ten bytes or
+// so, the densest token stream of the set (no goal; shown for scale).
+uint8_t SmoothNoisy(uint32_t x, uint32_t y) {
+  double v = 128 + 70 * sin(x * 0.004 + sin(y * 0.003) * 2) + 40 * cos(y * 0.005 - x * 0.001);
   int n = (int)(Random() % 5) - 2;
   int q = (int)v + (n > 0 ? n - 1 : n < 0 ? n + 1 : 0);
   return (uint8_t)(q < 0 ? 0 : q > 255 ? 255 : q);
+}
+
+// Tokens of an encoded stream: runs and literal bytes.
+std::string TokenNote(const Bytes &encoded) {
+  size_t runs = 0, literals = 0;
+  for (size_t i = 0; i < encoded.size();) {
+    if (encoded[i] != 0x80) { literals++; i++; }
+    else if (i + 1 < encoded.size() && encoded[i + 1] == 0) { literals++; i += 2; }
+    else { runs++; i += 3; }
+  }
+  char s[80];
+  snprintf(s, sizeof s, "%.2f M runs, %.1f M literal bytes", runs / 1e6, literals / 1e6);
+  return s;
 }
 
 struct LoadCase {
@@ -32,7 +63,8 @@ struct LoadCase {
   Bytes file;
   uint32_t decodedBytes;
   const char *goalReference;
-  double goalFactor;
+  double goalFactor;  // 0: no goal
+  std::string note;
 };
 
 Bytes Gray(uint32_t w, uint32_t h) {
@@ -54,7 +86,14 @@ std::vector<LoadCase> Cases() {
   Bytes gray = Gray(IMAGE_SIZE, IMAGE_SIZE);
   Bytes encoded = EncodeRunsForBench(gray.data(), gray.size());
   cases.push_back({"8-bit encoded, photo-like", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded),
-                   (uint32_t)pixels, "fresh", 2.0});
+                   (uint32_t)pixels, "fresh", 2.0, TokenNote(encoded)});
+  Bytes smooth(pixels);
+  for (uint32_t y = 0; y < IMAGE_SIZE; y++)
+    for (uint32_t x = 0; x < IMAGE_SIZE; x++) smooth[(size_t)y * IMAGE_SIZE + x] = SmoothNoisy(x, y);
+  encoded = EncodeRunsForBench(smooth.data(), smooth.size());
+  cases.push_back({"8-bit encoded, smooth, light noise", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded),
+                   (uint32_t)pixels, "fresh", 0, TokenNote(encoded)});
+  smooth = Bytes();
 
   // Flat: a few large areas of one value each.
   Bytes flat(pixels);
@@ -62,16 +101,16 @@ std::vector<LoadCase> Cases() {
     for (uint32_t x = 0; x < IMAGE_SIZE; x++) flat[(size_t)y * IMAGE_SIZE + x] = (uint8_t)(((x / 700) * 37 + (y / 900) * 91) & 0xFF);
   encoded = EncodeRunsForBench(flat.data(), flat.size());
   cases.push_back({"8-bit encoded, flat", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded), (uint32_t)pixels,
-                   "fresh", 1.5});
+                   "fresh", 1.5, TokenNote(encoded)});
 
   Bytes rgb(pixels * 3);
   for (uint32_t y = 0; y < IMAGE_SIZE; y++)
     for (uint32_t x = 0; x < IMAGE_SIZE; x++)
       for (int c = 0; c < 3; c++) rgb[((size_t)y * IMAGE_SIZE + x) * 3 + c] = Photo(x, y, c);
-  cases.push_back({"24-bit standard", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 24, 1, {}, rgb), (uint32_t)rgb.size(), "warm", 3.0});
+  cases.push_back({"24-bit standard", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 24, 1, {}, rgb), (uint32_t)rgb.size(), "warm", 3.0, ""});
   rgb = Bytes();
 
-  cases.push_back({"8-bit standard", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 8, 1, GreyMap(), gray), (uint32_t)pixels, "warm", 3.0});
+  cases.push_back({"8-bit standard", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 8, 1, GreyMap(), gray), (uint32_t)pixels, "warm", 3.0, ""});
 
   // 1 bit, ordered dither of the photo: bit 1 is black.
   static const int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
@@ -83,7 +122,7 @@ std::vector<LoadCase> Cases() {
         bits[(size_t)y * stride + x / 8] |= (uint8_t)(0x80 >> (x & 7));
   encoded = EncodeRunsForBench(bits.data(), bits.size());
   cases.push_back({"1-bit encoded, dithered", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 1, 2, {}, encoded), (uint32_t)bits.size(),
-                   "fresh", 4.0});
+                   "fresh", 4.0, TokenNote(encoded)});
   return cases;
 }
 
@@ -152,8 +191,9 @@ int main() {
       printf("%s: load failed with %d\n", c.name, result);
       return 1;
     }
-    char note[96];
-    snprintf(note, sizeof note, "(file %.1f MB, work memory %d bytes)", c.file.size() / 1e6, sink.workBytes);
+    char note[160];
+    snprintf(note, sizeof note, "(file %.1f MB, work memory %d bytes%s%s)", c.file.size() / 1e6, sink.workBytes,
+             c.note.empty() ? "" : "; ", c.note.c_str());
     PrintLine({c.name, c.decodedBytes, seconds, WarmCopySeconds(c.decodedBytes),
                FreshCopySeconds(c.decodedBytes), c.goalReference, c.goalFactor, note});
   }

@@ -32,54 +32,54 @@ inline void FillBounded(Output *o, uint8_t v, uint32_t n) {
   o->at += n;
 }
 
-// Nonzero when one of the four bytes of w is the escape byte; the lowest set
-// bit (7, 15, 23 or 31) marks the first one exactly.
+// Nonzero when one of the four bytes of w is the escape byte.
 inline uint32_t EscapeMask(uint32_t w) {
   uint32_t x = w ^ 0x80808080u;
   return (x - 0x01010101u) & ~x & 0x80808080u;
 }
 
-// Index (0 to 3, in memory order) of the first escape that a nonzero mask
-// marks: its lowest set bit, 1 << (8 k + 7), times 0x00010203 puts k in the
-// top byte.
-inline uint32_t FirstEscape(uint32_t mask) { return (((mask & (0u - mask)) >> 7) * 0x00010203u) >> 24; }
-
 inline void Store4(uint8_t *at, uint32_t v) { memcpy(at, &v, 4); }
 
-// Whole tokens while input and room allow.  Each step either copies four
-// literal bytes or copies the literals before an escape and expands the
-// token behind it, with as few branches as the data allows: stores are made
-// before it is known whether they count, and may reach up to 11 bytes past
-// the output position.  Those bytes are overwritten by later output or
-// zeroed at the end; FAST_ROOM keeps every store inside the buffer.
-// Returns where it stopped, always at a token boundary.
+// Whole tokens while input and room allow, without bounds checks.  Literal
+// bytes go one at a time (a short stretch costs one mispredicted branch, at
+// the token that ends it) until a stretch turns out long, then four at a
+// time.  Runs are stored eight bytes at a time and may reach up to 7 bytes
+// past their end: those bytes are overwritten by later output or zeroed at
+// the end, and FAST_ROOM keeps every store inside the buffer.  Returns where
+// it stopped, always at a token boundary.
 const uint8_t *FastTokens(Output *o, const uint8_t *p, const uint8_t *end) {
   if (Room(o) < FAST_ROOM || end - p < 8) return p;
   uint8_t *at = o->at;
   uint8_t *const limit = o->end - FAST_ROOM;
-  const uint8_t *const last = end - 8;  // a step reads at most 7 bytes
+  const uint8_t *const last = end - 8;  // a step reads at most 4 bytes
+  uint32_t literals = 0;  // literal bytes since the last token
   while (p <= last && at <= limit) {
-    uint32_t w;
-    memcpy(&w, p, 4);
-    Store4(at, w);
-    uint32_t mask = EscapeMask(w);
-    uint32_t k = mask ? FirstEscape(mask) : 4;
-    uint32_t n = p[k + 1];  // the token's count, or any byte when there is none
-    // 0x80 0x00 is a run of one 0x80; 0x80 n v one of n + 1 bytes v.
-    uint32_t fill = (n ? p[k + 2] : (uint32_t)RAS_ESCAPE) * 0x01010101u;
-    Store4(at + k, fill);
-    Store4(at + k + 4, fill);
-    // Without an escape the step takes and gives 4 bytes; with one, the
-    // literals before it and the token.  Chosen by mask, not by branch:
-    // literal spans and tokens alternate too irregularly to predict.
-    uint32_t token = 0u - (mask != 0);
-    uint32_t length = (n + 1) & token;
-    for (uint32_t i = 8; i < length; i += 8) {
-      Store4(at + k + i, fill);
-      Store4(at + k + i + 4, fill);
+    uint32_t b = *p;
+    if (b != RAS_ESCAPE) {
+      *at++ = (uint8_t)b;
+      p++;
+      if (++literals >= 16) {
+        uint32_t w;
+        while (p <= last && at <= limit && (memcpy(&w, p, 4), !EscapeMask(w))) {
+          Store4(at, w);
+          p += 4;
+          at += 4;
+        }
+        literals = 0;
+      }
+      continue;
     }
-    p += k + ((2 + (n != 0)) & token);
-    at += k + length;
+    literals = 0;
+    uint32_t n = p[1];
+    uint32_t fill = (n ? p[2] : (uint32_t)RAS_ESCAPE) * 0x01010101u;
+    Store4(at, fill);
+    Store4(at + 4, fill);
+    for (uint32_t i = 8; i <= n; i += 8) {
+      Store4(at + i, fill);
+      Store4(at + i + 4, fill);
+    }
+    p += 2 + (n != 0);
+    at += n + 1;
   }
   o->at = at;
   return p;
