@@ -230,6 +230,21 @@ int FuzzProbeLoad(const uint8_t *data, size_t size) {
   int32_t width = summary.width, height = summary.height, depth = summary.bitsPerPixel;
   FUZZ_CHECK(width == (int32_t)HeaderLow16(file, 4) && height == (int32_t)HeaderLow16(file, 8) &&
              depth == (int32_t)HeaderLow16(file, 12));
+  uint32_t type = HeaderLow16(file, 20);
+  FUZZ_CHECK(summary.format == (type == RT_BYTE_ENCODED ? FORMAT_SUN_RASTER_RLE : FORMAT_SUN_RASTER));
+  FUZZ_CHECK(summary.highBitDepth == (depth > 8 ? 1 : 0));
+  // Rows rounded to 32-bit words; a size past 31 bits reads as the largest.
+  uint64_t imageSize = (((uint64_t)width * (uint64_t)depth + 31) / 32) * 4 * (uint64_t)height;
+  FUZZ_CHECK(summary.imageSize == (int32_t)(imageSize > 0x7FFFFFFF ? 0x7FFFFFFF : imageSize));
+  const char *name = type == RT_BYTE_ENCODED ? "Run Length" : type == RT_FORMAT_TIFF ? "Embedded TIFF"
+                     : type == RT_FORMAT_IFF ? "Embedded IFF" : "None";
+  size_t nameSize = strlen(name) + 1;
+  FUZZ_CHECK(memcmp(summary.compressionName, name, nameSize) == 0);
+  FUZZ_CHECK(memcmp(summary.compressionName + nameSize, untouched.compressionName + nameSize,
+                    sizeof summary.compressionName - nameSize) == 0);
+  FUZZ_CHECK(memcmp(summary.reserved0, untouched.reserved0, sizeof summary.reserved0) == 0 &&
+             memcmp(summary.reserved8, untouched.reserved8, sizeof summary.reserved8) == 0 &&
+             memcmp(summary.reserved36, untouched.reserved36, sizeof summary.reserved36) == 0);
 
   // The load, with the summary as the probe left it or as a host spoilt it.
   Tamper(&summary, summarySel);
