@@ -18,6 +18,9 @@ struct Output {
 // The longest run plus one 8-byte store of slack: while at least this much
 // room is left, tokens are expanded without bounds checks.
 const uint32_t FAST_ROOM = 256 + 8;
+// Literal bytes taken one by one before a stretch counts as long and goes on
+// four bytes at a time.
+const uint32_t LONG_STRETCH = 16;
 
 inline uint32_t Room(const Output *o) { return (uint32_t)(o->end - o->at); }
 
@@ -52,31 +55,38 @@ const uint8_t *FastTokens(Output *o, const uint8_t *p, const uint8_t *end) {
   uint8_t *at = o->at;
   uint8_t *const limit = o->end - FAST_ROOM;
   const uint8_t *const last = end - 8;  // a step reads at most 4 bytes
-  uint32_t literals = 0;  // literal bytes since the last token
   while (p <= last && at <= limit) {
-    uint32_t b = *p;
-    if (b != RAS_ESCAPE) {
-      *at++ = (uint8_t)b;
-      p++;
-      if (++literals >= 16) {
-        uint32_t w;
-        while (p <= last && at <= limit && (memcpy(&w, p, 4), !EscapeMask(w))) {
-          Store4(at, w);
-          p += 4;
-          at += 4;
-        }
-        literals = 0;
-      }
-      continue;
+    // Through a literal stretch input and output advance together, so one
+    // bound covers both: `steps` literal bytes may be taken unchecked.
+    uint32_t inputSteps = (uint32_t)(last - p) + 1, outputSteps = (uint32_t)(limit - at) + 1;
+    const uint32_t steps = inputSteps < outputSteps ? inputSteps : outputSteps;
+    const uint32_t bytewise = steps < LONG_STRETCH ? steps : LONG_STRETCH;
+    uint32_t i = 0;
+    while (i < bytewise && p[i] != RAS_ESCAPE) {
+      at[i] = p[i];
+      i++;
     }
-    literals = 0;
+    if (i == bytewise && i < steps) {
+      uint32_t w;
+      while (i + 4 <= steps && (memcpy(&w, p + i, 4), !EscapeMask(w))) {
+        Store4(at + i, w);
+        i += 4;
+      }
+      while (i < steps && p[i] != RAS_ESCAPE) {
+        at[i] = p[i];
+        i++;
+      }
+    }
+    at += i;
+    p += i;
+    if (i == steps) continue;
     uint32_t n = p[1];
     uint32_t fill = (n ? p[2] : (uint32_t)RAS_ESCAPE) * 0x01010101u;
     Store4(at, fill);
     Store4(at + 4, fill);
-    for (uint32_t i = 8; i <= n; i += 8) {
-      Store4(at + i, fill);
-      Store4(at + i + 4, fill);
+    for (uint32_t k = 8; k <= n; k += 8) {
+      Store4(at + k, fill);
+      Store4(at + k + 4, fill);
     }
     p += 2 + (n != 0);
     at += n + 1;
