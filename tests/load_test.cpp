@@ -22,7 +22,7 @@ class LoadTest : public PluginTest {
 
 int32_t HandleOf(const LoadOutcome &o) { return o.calls.size() > 1 ? o.calls[1].handle : -1; }
 
-// The spec-sized example image: 4 x 3 at 8 bits, 13 encoded bytes.
+// The small worked example: 4 x 3 at 8 bits, 13 encoded bytes.
 const Bytes EXAMPLE_RUNS = {0x80, 0x00, 0x80, 0x02, 0x11, 0x80, 0x03, 0x22, 0x01, 0x02, 0x80, 0x00, 0x03};
 const Rows EXAMPLE_ROWS = {{0x80, 0x11, 0x11, 0x11}, {0x22, 0x22, 0x22, 0x22}, {0x01, 0x02, 0x80, 0x03}};
 
