@@ -4,13 +4,7 @@
 # gets paths relative to the repository root (the working directory), which
 # Wine resolves to the same files.
 set -e
-root=$(cd "$(dirname "$0")/.." && pwd)
-: "${BUILD_DIR:=$root/build/mingw}"
-export BUILD_DIR
-sh "$root/tools/setup.sh"
-sh "$root/tools/build.sh"
-. "$root/tools/wine-env.sh"
-wine_prefix_ready
+. "$(dirname "$0")/prepare.sh"
 cd "$root"
 mkdir -p build
 rm -f build/sample.png
