@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "support/fixture.h"
 #include "support/memfs.h"
 #include "support/plugin.h"
 #include "support/raster.h"
@@ -29,18 +30,9 @@ BOOL Notify(DWORD reason) { return ThePlugin().dllMain(ThePlugin().dll, reason, 
 
 // One probe of a file of the given width through the caller's file system.
 int32_t ProbeWidth(MemFs &fs, ThreadSettings *settings, uint32_t width, int32_t *gotWidth = nullptr) {
-  fs.files["t.ras"] = RasFile(RasHeader(width, 3, 8, 0, 1, 0, 0), Bytes(), Bytes(width * 3));
-  int32_t h = fs.OpenDirect("t.ras");
   FileSummary s;
   memset(&s, 0, sizeof s);
-  InfoRequest r;
-  memset(&r, 0, sizeof r);
-  r.fileHandle = h;
-  r.fileSummary = &s;
-  r.settings = settings;
-  int32_t result = ThePlugin().info(&r);
-  fs.DoClose(h, 0);
-  fs.calls.pop_back();
+  int32_t result = ProbeBytes(fs, settings, RasFile(RasHeader(width, 3, 8, 0, 1, 0, 0), Bytes(), Bytes(width * 3)), &s);
   if (gotWidth) *gotWidth = s.width;
   return result;
 }

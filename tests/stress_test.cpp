@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "support/fixture.h"
 #include "support/load_host.h"
 #include "support/memfs.h"
 #include "support/plugin.h"
@@ -154,17 +155,9 @@ bool SaveRound(OwnIo &io, uint32_t seed, int32_t width, int32_t height, int32_t 
 
 // One probe, as a short-lived thread makes it.
 bool ProbeOnce(OwnIo &io, uint32_t width) {
-  io.fs.files["p.ras"] = RasFile(RasHeader(width, 2, 8, 0, 1, 0, 0), {}, Bytes(width * 2));
-  int32_t h = io.fs.OpenDirect("p.ras");
   FileSummary s;
   memset(&s, 0, sizeof s);
-  InfoRequest r;
-  memset(&r, 0, sizeof r);
-  r.fileHandle = h;
-  r.fileSummary = &s;
-  r.settings = &io.settings;
-  int32_t result = ThePlugin().info(&r);
-  io.fs.DoClose(h, 0);
+  int32_t result = ProbeBytes(io.fs, &io.settings, RasFile(RasHeader(width, 2, 8, 0, 1, 0, 0), {}, Bytes(width * 2)), &s);
   return result == 1 && s.width == (int32_t)width && io.fs.Count(IoCall::Read) == 1;
 }
 

@@ -28,16 +28,20 @@ void PluginTest::ExpectClean() {
   EXPECT_EQ(fs.OpenHandles(), 0) << "file left open";
 }
 
-int32_t PluginTest::Probe(const Bytes &file, FileSummary *summary) {
+int32_t ProbeBytes(MemFs &fs, ThreadSettings *settings, const Bytes &file, FileSummary *summary) {
   fs.files["probe.ras"] = file;
   int32_t h = fs.OpenDirect("probe.ras");
   InfoRequest r;
   memset(&r, 0xEE, sizeof r);  // bytes the filter must not read
   r.fileHandle = h;
   r.fileSummary = summary;
-  r.settings = &settings;
+  r.settings = settings;
   int32_t result = ThePlugin().info(&r);
   fs.DoClose(h, 0);
   fs.calls.pop_back();
   return result;
+}
+
+int32_t PluginTest::Probe(const Bytes &file, FileSummary *summary) {
+  return ProbeBytes(fs, &settings, file, summary);
 }

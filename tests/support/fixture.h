@@ -9,6 +9,10 @@
 #include "support/plugin.h"
 #include "support/raster.h"
 
+// Probes the bytes as file "probe.ras" of `fs`, through an InfoRequest whose
+// other bytes are 0xEE; the handle is opened and closed outside the call log.
+int32_t ProbeBytes(MemFs &fs, ThreadSettings *settings, const Bytes &file, FileSummary *summary);
+
 class PluginTest : public ::testing::Test {
  protected:
   MemFs fs;
