@@ -1,22 +1,21 @@
 #!/bin/sh
-# Installs what the build and the tests need on Debian 12, when missing.
+# Installs what the build and the tests need on Debian 12, when missing:
+# the MinGW-w64 i686 toolchain, Wine with 32-bit support (the i386
+# architecture is added for it), GoogleTest's sources, netpbm and ImageMagick
+# (interoperability tests), stb (rasconv's PNG), clang with its runtimes and
+# multilib (the native sanitizer and fuzzing lane).
 set -e
-need=""
+sudo=""
+[ "$(id -u)" = 0 ] || sudo=sudo
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
-for p in cmake make g++-mingw-w64-i686 mingw-w64-tools googletest netpbm imagemagick \
-         gcc-multilib g++-multilib clang libclang-rt-14-dev libstb-dev zip unzip binutils; do
+need=""
+for p in cmake make binutils g++-mingw-w64-i686 googletest netpbm imagemagick \
+         gcc-multilib g++-multilib clang libclang-rt-14-dev libstb-dev wine wine32:i386; do
   have "$p" || need="$need $p"
 done
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-  updated=""
-fi
-have wine || need="$need wine"
-have wine32:i386 || need="$need wine32:i386"
-if [ -n "$need" ]; then
-  echo "setup: installing$need"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  # shellcheck disable=SC2086
-  apt-get install -y -qq --no-install-recommends $need >/dev/null
-fi
+[ -n "$need" ] || exit 0
+echo "setup: installing$need"
+dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+# shellcheck disable=SC2086
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need >/dev/null
