@@ -1,8 +1,17 @@
 #include "sunraster/decode.h"
 
+#include <emmintrin.h>
 #include <string.h>
 
 #include "sunraster/format.h"
+
+// The scan compares 16 bytes at a time.  Every x86 processor that runs the
+// host's Windows has SSE2; the attribute lets a plain i686 build use it here.
+#if defined(__GNUC__)
+#define SSE2_FN __attribute__((target("sse2")))
+#else
+#define SSE2_FN
+#endif
 
 namespace {
 
@@ -15,12 +24,13 @@ struct Output {
   uint32_t runLength;  // of the run whose value byte is still to come
 };
 
-// The longest run plus one 8-byte store of slack: while at least this much
-// room is left, tokens are expanded without bounds checks.
-const uint32_t FAST_ROOM = 256 + 8;
-// Literal bytes taken one by one before a stretch counts as long and goes on
-// four bytes at a time.
-const uint32_t LONG_STRETCH = 16;
+// The literal bytes a step keeps before an escape (at most 15) and the
+// longest run: while at least this much room is left, a step is taken
+// without bounds checks (no store reaches further than this).
+const uint32_t FAST_ROOM = 15 + 256;
+// Input a fast step may read: a 16-byte block, and an escape at its last
+// byte brings its count and value.
+const uint32_t FAST_INPUT = 16 + 2;
 
 inline uint32_t Room(const Output *o) { return (uint32_t)(o->end - o->at); }
 
@@ -35,59 +45,30 @@ inline void FillBounded(Output *o, uint8_t v, uint32_t n) {
   o->at += n;
 }
 
-// Nonzero when one of the four bytes of w is the escape byte.
-inline uint32_t EscapeMask(uint32_t w) {
-  uint32_t x = w ^ 0x80808080u;
-  return (x - 0x01010101u) & ~x & 0x80808080u;
-}
-
-inline void Store4(uint8_t *at, uint32_t v) { memcpy(at, &v, 4); }
-
-// Whole tokens while input and room allow, without bounds checks.  Literal
-// bytes go one at a time (a short stretch costs one mispredicted branch, at
-// the token that ends it) until a stretch turns out long, then four at a
-// time.  Runs are stored eight bytes at a time and may reach up to 7 bytes
-// past their end: those bytes are overwritten by later output or zeroed at
-// the end, and FAST_ROOM keeps every store inside the buffer.  Returns where
-// it stopped, always at a token boundary.
-const uint8_t *FastTokens(Output *o, const uint8_t *p, const uint8_t *end) {
-  if (Room(o) < FAST_ROOM || end - p < 8) return p;
-  uint8_t *at = o->at;
-  uint8_t *const limit = o->end - FAST_ROOM;
-  const uint8_t *const last = end - 8;  // a step reads at most 4 bytes
-  while (p <= last && at <= limit) {
-    // Through a literal stretch input and output advance together, so one
-    // bound covers both: `steps` literal bytes may be taken unchecked.
-    uint32_t inputSteps = (uint32_t)(last - p) + 1, outputSteps = (uint32_t)(limit - at) + 1;
-    const uint32_t steps = inputSteps < outputSteps ? inputSteps : outputSteps;
-    const uint32_t bytewise = steps < LONG_STRETCH ? steps : LONG_STRETCH;
-    uint32_t i = 0;
-    while (i < bytewise && p[i] != RAS_ESCAPE) {
-      at[i] = p[i];
-      i++;
+// Whole tokens while input and room allow, without bounds checks.  Each
+// step stores 16 input bytes as they stand and keeps those before the first
+// escape; a run is then stored 16 bytes at a time.  Both may reach past the
+// bytes they keep (a run by up to 15): those bytes are overwritten by later
+// output or zeroed at the end, and FAST_ROOM keeps every store inside the
+// buffer.  Returns where it stopped, always at a token boundary.
+SSE2_FN const uint8_t *FastTokens(Output *o, const uint8_t *p, const uint8_t *end) {
+  uint8_t *at = o->at, *const outEnd = o->end;
+  const __m128i escape = _mm_set1_epi8((char)RAS_ESCAPE);
+  while ((uint32_t)(end - p) >= FAST_INPUT && (uint32_t)(outEnd - at) >= FAST_ROOM) {
+    __m128i block = _mm_loadu_si128((const __m128i *)p);
+    _mm_storeu_si128((__m128i *)at, block);
+    uint32_t escapes = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(block, escape));
+    if (escapes == 0) {
+      p += 16;
+      at += 16;
+      continue;
     }
-    if (i == bytewise && i < steps) {
-      uint32_t w;
-      while (i + 4 <= steps && (memcpy(&w, p + i, 4), !EscapeMask(w))) {
-        Store4(at + i, w);
-        i += 4;
-      }
-      while (i < steps && p[i] != RAS_ESCAPE) {
-        at[i] = p[i];
-        i++;
-      }
-    }
-    at += i;
-    p += i;
-    if (i == steps) continue;
+    uint32_t literal = (uint32_t)__builtin_ctz(escapes);
+    p += literal;
+    at += literal;
     uint32_t n = p[1];
-    uint32_t fill = (n ? p[2] : (uint32_t)RAS_ESCAPE) * 0x01010101u;
-    Store4(at, fill);
-    Store4(at + 4, fill);
-    for (uint32_t k = 8; k <= n; k += 8) {
-      Store4(at + k, fill);
-      Store4(at + k + 4, fill);
-    }
+    __m128i fill = _mm_set1_epi8((char)(n ? p[2] : (uint8_t)RAS_ESCAPE));
+    for (uint32_t k = 0; k <= n; k += 16) _mm_storeu_si128((__m128i *)(at + k), fill);
     p += 2 + (n != 0);
     at += n + 1;
   }
