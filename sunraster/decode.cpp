@@ -1,17 +1,9 @@
 #include "sunraster/decode.h"
 
-#include <emmintrin.h>
 #include <string.h>
 
 #include "sunraster/format.h"
-
-// The scan compares 16 bytes at a time.  Every x86 processor that runs the
-// host's Windows has SSE2; the attribute lets a plain i686 build use it here.
-#if defined(__GNUC__)
-#define SSE2_FN __attribute__((target("sse2")))
-#else
-#define SSE2_FN
-#endif
+#include "sunraster/simd.h"
 
 namespace {
 
