@@ -93,6 +93,14 @@ void SetSaveImage(SaveHost *host, const SaveCase &c) {
   host->SetImage(c.width, 200, c.depth, c.depth <= 8 ? 1 << (c.depth < 8 ? c.depth : 7) : 0);
 }
 
+// One save of the case's image as "out.ras" through the host and `settings`.
+int32_t SaveOnce(SaveHost &host, const SaveCase &c, const ThreadSettings &settings) {
+  SetSaveImage(&host, c);
+  ThreadSettings io = host.WrapIo(settings);
+  SaveRequest r = host.Request("out.ras", c.depth, c.format, &io);
+  return host.Save(&r);
+}
+
 }  // namespace
 
 // Allocation k fails, for every k a load makes: -1 before any row, nothing
@@ -168,22 +176,16 @@ TEST_F(FaultSweep, SaveAllocationFailureAtEachAllocation) {
     int32_t allocations = 0;
     {
       SaveHost host;
-      SetSaveImage(&host, c);
-      ThreadSettings io = host.WrapIo(settings);
-      SaveRequest r = host.Request("out.ras", c.depth, c.format, &io);
       int32_t before = Kernel::Allocations();
-      ASSERT_EQ(host.Save(&r), RESULT_SUCCESS);
+      ASSERT_EQ(SaveOnce(host, c, settings), RESULT_SUCCESS);
       allocations = Kernel::Allocations() - before;
     }
     for (int32_t k = 1; k <= allocations + 1; ++k) {
       SCOPED_TRACE(testing::Message() << "allocation " << k);
       fs.files.clear();
       SaveHost host;
-      SetSaveImage(&host, c);
-      ThreadSettings io = host.WrapIo(settings);
-      SaveRequest r = host.Request("out.ras", c.depth, c.format, &io);
       Kernel::FailAllocation(k);
-      int32_t result = host.Save(&r);
+      int32_t result = SaveOnce(host, c, settings);
       Kernel::FailAllocation(0);
       EXPECT_EQ(result, k <= allocations ? RESULT_NO_MEMORY : RESULT_SUCCESS);
       if (k <= allocations) {
@@ -205,10 +207,7 @@ TEST_F(FaultSweep, SaveIoFaultAtEachCall) {
     size_t writes = 0;
     {
       SaveHost host;
-      SetSaveImage(&host, c);
-      ThreadSettings io = host.WrapIo(settings);
-      SaveRequest r = host.Request("out.ras", c.depth, c.format, &io);
-      ASSERT_EQ(host.Save(&r), RESULT_SUCCESS);
+      ASSERT_EQ(SaveOnce(host, c, settings), RESULT_SUCCESS);
       writes = host.Writes().size();
       EXPECT_GE(writes, 2u);
     }
@@ -219,10 +218,7 @@ TEST_F(FaultSweep, SaveIoFaultAtEachCall) {
         fs.ResetLog();
         (fail ? fs.failWriteAt : fs.shortWriteAt) = k;
         SaveHost host;
-        SetSaveImage(&host, c);
-        ThreadSettings io = host.WrapIo(settings);
-        SaveRequest r = host.Request("out.ras", c.depth, c.format, &io);
-        int32_t result = host.Save(&r);
+        int32_t result = SaveOnce(host, c, settings);
         ClearFaults();
         EXPECT_EQ(result, RESULT_WRITE_FAILED);
         EXPECT_EQ(host.Writes().size(), (size_t)k) << "a write after the failed one";
@@ -233,10 +229,7 @@ TEST_F(FaultSweep, SaveIoFaultAtEachCall) {
     fs.files.clear();
     fs.failOpen = true;
     SaveHost host;
-    SetSaveImage(&host, c);
-    ThreadSettings io = host.WrapIo(settings);
-    SaveRequest r = host.Request("out.ras", c.depth, c.format, &io);
-    int32_t result = host.Save(&r);
+    int32_t result = SaveOnce(host, c, settings);
     ClearFaults();
     EXPECT_EQ(result, RESULT_CREATE_FAILED);
     EXPECT_TRUE(host.Writes().empty());
