@@ -2,15 +2,18 @@
 # Installs what the build and the tests need on Debian 12, when missing:
 # the MinGW-w64 i686 toolchain, Wine with 32-bit support (the i386
 # architecture is added for it), GoogleTest's sources, netpbm and ImageMagick
-# (interoperability tests), stb (rasconv's PNG), clang with its runtimes and
-# multilib (the native sanitizer and fuzzing lane).
+# (interoperability tests), stb (rasconv's image readers), zlib for the MinGW
+# target (rasconv's PNG writer), Pillow (a peer in the interoperability
+# tests), hyperfine and GNU time (the converter benchmark), clang with its
+# runtimes and multilib (the native sanitizer and fuzzing lane).
 set -e
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
 need=""
 for p in cmake make binutils g++-mingw-w64-i686 googletest netpbm imagemagick \
-         gcc-multilib g++-multilib clang libclang-rt-14-dev libstb-dev wine wine32:i386; do
+         gcc-multilib g++-multilib clang libclang-rt-14-dev libstb-dev libz-mingw-w64-dev python3-pil \
+         hyperfine time wine wine32:i386; do
   have "$p" || need="$need $p"
 done
 [ -n "$need" ] || exit 0

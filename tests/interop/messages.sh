@@ -54,7 +54,7 @@ expect 1 "rasconv: no/such/dir.png: cannot create file (no such file or director
 expect 1 "rasconv: no/such/dir.ras: cannot create file (no such file or directory)" -- encode small.pbm no/such/dir.ras
 expect 1 "rasconv: /dev/full: cannot write file (disk full)" -- encode small.pbm /dev/full
 expect 1 "rasconv: wide.ras: image too large for a Sun raster file (65536 or more pixels wide or high)" -- encode wide.pbm wide.ras
-expect 1 "rasconv: text.txt: not a PNG, PPM, PGM or PBM image" -- encode text.txt out.ras
+expect 1 "rasconv: text.txt: not a PNG, JPEG, BMP, TGA, GIF, PBM, PGM, PPM or PAM image" -- encode text.txt out.ras
 expect 1 "rasconv: cut.ppm: image is corrupt or truncated" -- encode cut.ppm out.ras
 expect 1 "rasconv: empty.ras: image has no pixels (width or height is 0)" -- decode empty.ras out.png
 out=$(sh "$WINE_RUN" alone/rasconv.exe info good.ras 2>&1)

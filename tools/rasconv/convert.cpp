@@ -44,6 +44,7 @@ void CubeLevels(int32_t depth, int32_t levels[3]) {
 
 uint32_t Index(const Conversion *c, const uint8_t *p) {
   const Image *image = c->image;
+  if (c->indexed) return p[0] < (1u << c->depth) ? p[0] : 0;
   uint8_t r = p[0], g = image->channels == 1 ? p[0] : p[1], b = image->channels == 1 ? p[0] : p[2];
   if (c->depth == 1) return Luma(r, g, b) >= 128 ? 0 : 1;
   if (c->exact) {
@@ -75,6 +76,12 @@ bool ConversionPrepare(Conversion *c, const Image *image, int32_t depth) {
   c->image = image;
   c->depth = depth;
   if (depth > 8) return true;
+  if (image->paletteCount > 0 && image->paletteCount <= (1 << depth)) {
+    c->indexed = true;
+    c->colorCount = image->paletteCount;
+    memcpy(c->palette, image->palette, sizeof c->palette[0] * static_cast<size_t>(image->paletteCount));
+    return true;
+  }
   if (depth == 1) {
     c->colorCount = 2;
     memset(c->palette[0], 255, 3);

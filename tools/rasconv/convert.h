@@ -16,9 +16,12 @@ struct Conversion {
   uint8_t palette[256][3];  // red, green, blue
   bool exact;               // palette holds every colour of the image (sorted)
   bool grey;                // the image holds only grey pixels
+  bool indexed;             // the image's own indices and palette are kept
 };
 
-// Chooses the palette for depths up to 8; false when memory runs out.
+// Chooses the palette for depths up to 8; false when memory runs out.  An
+// indexed image keeps its indices and palette when the depth holds them all
+// (callers expand it to colour otherwise).
 bool ConversionPrepare(Conversion *c, const Image *image, int32_t depth);
 // Writes row y in the file's layout: stride bytes, pad bytes zero.
 void ConversionRow(const Conversion *c, int32_t y, uint8_t *out, uint32_t stride);

@@ -1,6 +1,8 @@
 // info and decode: the probe on a handle the converter opened, then the load
-// with the summary the probe filled, rows gathered through the row callback,
-// and the palette and colour order applied here, in the host.
+// with the summary the probe filled.  Decode streams: each row goes from the
+// row callback through the output writer to the file, so that the converter
+// holds a few rows of pixels whatever the image size.  The palette and the
+// colour order are applied here, in the host.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -8,21 +10,22 @@
 #include "sunraster/checked.h"
 #include "sunraster/format.h"
 #include "tools/rasconv/commands.h"
-#include "tools/rasconv/image.h"
 #include "tools/rasconv/messages.h"
+#include "tools/rasconv/outfile.h"
+#include "tools/rasconv/png_writer.h"
 #include "tools/rasconv/progress.h"
 
 namespace {
 
 const int32_t READ_BUFFER_SIZE = 64 * 1024;
 
-// Probes FILE through the plug-in; prints a message and returns false on failure.
-bool Probe(PluginHost *host, const char *file, FileSummary *summary) {
+// Probes FILE through the plug-in; on failure returns false with the cause.
+bool Probe(PluginHost *host, const char *file, FileSummary *summary, const char **cause) {
   memset(summary, 0, sizeof *summary);
   host->io.lastError = 0;
   int32_t handle = host->settings.io.openFn(file, OPEN_READ_ONLY, MODE_READ, host->settings.io.openUser);
   if (handle == -1) {
-    Fail(file, ResultCause(RESULT_OPEN_FAILED, OP_PROBE, host->io.lastError, 0));
+    *cause = ResultCause(RESULT_OPEN_FAILED, OP_PROBE, host->io.lastError, 0);
     return false;
   }
   InfoRequest request;
@@ -33,161 +36,299 @@ bool Probe(PluginHost *host, const char *file, FileSummary *summary) {
   int32_t result = host->info(&request);
   host->settings.io.closeFn(handle, host->settings.io.closeUser);  // the probe leaves it open
   if (result != RESULT_SUCCESS) {
-    Fail(file, ResultCause(result, OP_PROBE, host->io.lastError, 0));
+    *cause = ResultCause(result, OP_PROBE, host->io.lastError, 0);
     return false;
   }
   return true;
 }
 
-// What the row callback gathers: the pixel bytes of every row, without pad.
-struct Gathered {
-  uint8_t *rows;
-  uint32_t rowBytes;
-  int32_t height;
+// A decode in progress: what the first row decides, and the writer.
+struct Decoding {
+  PluginHost *host;
+  const char *out;
+  OutputKind kind;
+  const DecodeOptions *options;
+  int32_t width, height, depth;
+  bool started;
+  bool failed;  // the output failed; the cause names the output file
+  const char *cause;
+  // Pixel meaning: the palette (depths up to 8) and the order of colour bytes.
+  int32_t colours;
+  uint8_t palette[256][3];
+  bool rgbOrder;
+  bool greyRamp;     // index i is grey level i of the depth: a grey image
+  bool greyPalette;  // every entry is grey
+  bool bwPalette;    // every entry is black or white (1 bit)
+  int32_t channels;  // samples per pixel of a PNM or PAM output
+  OutFile file;
+  PngWriter *png;
+  uint8_t *line;  // one output row
+  uint32_t lineBytes;
   Progress progress;
 };
 
-int32_t SUNRAS_CALL OnRow(FileSummary *, HostBitmap *, uint8_t *row, int32_t, int32_t index,
-                          int32_t, uint32_t user) {
-  Gathered *g = reinterpret_cast<Gathered *>(static_cast<uintptr_t>(user));
-  if (!g->rows) {  // first row: the image is known to be wanted now
-    uint32_t size = 0;
-    if (!SizeMul(g->rowBytes, static_cast<uint32_t>(g->height), &size)) return RESULT_NO_MEMORY;
-    g->rows = static_cast<uint8_t *>(calloc(size ? size : 1, 1));
-    if (!g->rows) return RESULT_NO_MEMORY;
+// The colours the indices stand for: the palette the bitmap received, or
+// for a file without one the usual meaning of its depth.
+void TakePalette(Decoding *d, const HostBitmap *bitmap) {
+  PluginHost *host = d->host;
+  uint8_t entries[256 * 4];
+  int32_t n = bitmap->colorCount > 0 ? host->lastPalette(bitmap, entries, 256) : -1;
+  if (host->releasePalette) host->releasePalette(bitmap);
+  if (n > 256) n = 256;
+  int32_t levels = 1 << d->depth;
+  if (n > 0) {
+    for (int32_t i = 0; i < n; i++) {  // entries are blue, green, red, reserved
+      d->palette[i][0] = entries[4 * i + 2];
+      d->palette[i][1] = entries[4 * i + 1];
+      d->palette[i][2] = entries[4 * i];
+    }
+    d->colours = n < levels ? n : levels;  // entries no index can reach play no part
+  } else {
+    for (int32_t i = 0; i < levels; i++) {
+      uint8_t v = static_cast<uint8_t>(d->depth == 1 ? (i ? 0 : 255) : i * 255 / (levels - 1));
+      memset(d->palette[i], v, 3);
+    }
+    d->colours = levels;
   }
-  if (index >= 0 && index < g->height)
-    memcpy(g->rows + static_cast<size_t>(index) * g->rowBytes, row, g->rowBytes);
-  ProgressUpdate(&g->progress, static_cast<uint32_t>(index + 1), static_cast<uint32_t>(g->height));
+  d->greyRamp = d->colours == levels;
+  d->greyPalette = d->bwPalette = true;
+  for (int32_t i = 0; i < d->colours; i++) {
+    const uint8_t *c = d->palette[i];
+    bool grey = c[0] == c[1] && c[1] == c[2];
+    d->greyPalette = d->greyPalette && grey;
+    d->bwPalette = d->bwPalette && grey && (c[0] == 0 || c[0] == 255);
+    d->greyRamp = d->greyRamp && grey && c[0] == i * 255 / (levels - 1);
+  }
+}
+
+bool WriteOut(void *context, const void *bytes, uint32_t count) {
+  return OutFileWrite(static_cast<OutFile *>(context), bytes, count);
+}
+
+const char *OutputCause(const OutFile *f) {
+  return ImageCause(f->createFailed ? IMAGE_CANNOT_CREATE : IMAGE_CANNOT_WRITE, f->error);
+}
+
+// The first row: the palette is known, the output opens.
+bool Start(Decoding *d, const HostBitmap *bitmap) {
+  d->started = true;
+  d->rgbOrder = bitmap->colorOrder == 0;
+  if (d->depth <= 8) TakePalette(d, bitmap);
+  if (!OutFileOpen(&d->file, d->out)) {
+    d->cause = d->file.createFailed ? OutputCause(&d->file) : "out of memory";
+    return false;
+  }
+  uint32_t w = static_cast<uint32_t>(d->width), h = static_cast<uint32_t>(d->height);
+  if (d->kind == OUTPUT_PNG) {
+    PngFormat f;
+    memset(&f, 0, sizeof f);
+    f.width = w;
+    f.height = h;
+    f.bitDepth = d->depth <= 8 ? d->depth : 8;
+    f.colour = d->depth > 8 ? PNG_RGB : d->greyRamp ? PNG_GREY : PNG_INDEXED;
+    f.paletteCount = d->colours;
+    memcpy(f.palette, d->palette, sizeof f.palette);
+    d->png = PngWriterBegin(&f, d->options->level, d->options->threads, WriteOut, &d->file);
+    if (!d->png) {
+      d->cause = d->file.failed ? OutputCause(&d->file) : "out of memory";
+      return false;
+    }
+    uint32_t bytes = 0;
+    if (!UnpaddedRowLength(d->depth > 8 ? 24 : d->depth, d->width, &bytes)) bytes = 0;
+    d->lineBytes = bytes;
+  } else {
+    char header[160];
+    int n;
+    bool grey = d->depth <= 8 && d->greyPalette;
+    if (d->kind == OUTPUT_PAM) {
+      bool bw = grey && d->depth == 1 && d->bwPalette;
+      d->channels = grey ? 1 : 3;
+      n = snprintf(header, sizeof header, "P7\nWIDTH %u\nHEIGHT %u\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n", w,
+                   h, d->channels, bw ? 1 : 255, bw ? "BLACKANDWHITE" : grey ? "GRAYSCALE" : "RGB");
+      if (bw) d->channels = 0;  // samples 0 and 1
+    } else if (d->kind == OUTPUT_PBM) {
+      d->channels = -1;  // packed bits, 1 black
+      n = snprintf(header, sizeof header, "P4\n%u %u\n", w, h);
+    } else {
+      d->channels = d->kind == OUTPUT_PPM ? 3 : 1;
+      n = snprintf(header, sizeof header, "P%c\n%u %u\n255\n", d->channels == 1 ? '5' : '6', w, h);
+    }
+    uint32_t bytes = d->channels < 0 ? (w + 7) / 8 : w * static_cast<uint32_t>(d->channels ? d->channels : 1);
+    d->lineBytes = bytes;
+    if (!OutFileWrite(&d->file, header, static_cast<uint32_t>(n))) {
+      d->cause = OutputCause(&d->file);
+      return false;
+    }
+  }
+  d->line = static_cast<uint8_t *>(malloc(d->lineBytes ? d->lineBytes : 1));
+  if (!d->line) d->cause = "out of memory";
+  return d->line != nullptr;
+}
+
+inline uint32_t IndexAt(const uint8_t *row, int32_t depth, int32_t x) {
+  return depth == 8   ? row[x]
+         : depth == 4 ? (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15u
+                      : (row[x >> 3] >> (7 - (x & 7))) & 1u;
+}
+
+inline const uint8_t *ColourAt(const Decoding *d, const uint8_t *row, int32_t x, uint8_t rgb[3]) {
+  static const uint8_t black[3] = {0, 0, 0};  // an index beyond the map
+  if (d->depth <= 8) {
+    uint32_t index = IndexAt(row, d->depth, x);
+    return index < static_cast<uint32_t>(d->colours) ? d->palette[index] : black;
+  }
+  const uint8_t *p = row + (d->depth == 32 ? 4 * x + 1 : 3 * x);  // 32 bits: pad byte first
+  rgb[0] = d->rgbOrder ? p[0] : p[2];
+  rgb[1] = p[1];
+  rgb[2] = d->rgbOrder ? p[2] : p[0];
+  return rgb;
+}
+
+// One file row in the output's layout, in d->line (or the row itself).
+const uint8_t *Convert(Decoding *d, const uint8_t *row) {
+  uint8_t *out = d->line;
+  if (d->kind == OUTPUT_PNG) {
+    if (d->depth <= 8) return row;  // indices or grey levels as stored, packed alike
+    if (d->rgbOrder && d->depth == 24) return row;
+    for (int32_t x = 0; x < d->width; x++, out += 3) {
+      uint8_t rgb[3];
+      memcpy(out, ColourAt(d, row, x, rgb), 3);
+    }
+    return d->line;
+  }
+  if (d->channels < 0) memset(out, 0, d->lineBytes);
+  for (int32_t x = 0; x < d->width; x++) {
+    uint8_t rgb[3];
+    const uint8_t *c = ColourAt(d, row, x, rgb);
+    switch (d->channels) {
+      case -1: out[x >> 3] |= static_cast<uint8_t>((Luma(c[0], c[1], c[2]) < 128) << (7 - (x & 7))); break;
+      case 0: out[x] = c[0] ? 1 : 0; break;
+      case 1: out[x] = d->depth <= 8 && d->greyPalette ? c[0] : Luma(c[0], c[1], c[2]); break;
+      default: memcpy(out + 3 * x, c, 3);
+    }
+  }
+  return d->line;
+}
+
+int32_t SUNRAS_CALL OnRow(FileSummary *, HostBitmap *bitmap, uint8_t *row, int32_t, int32_t index, int32_t,
+                          uint32_t user) {
+  Decoding *d = reinterpret_cast<Decoding *>(static_cast<uintptr_t>(user));
+  if (!d->started && !Start(d, bitmap)) {
+    d->failed = true;
+    return 0;
+  }
+  if (index < 0 || index >= d->height) return RESULT_SUCCESS;
+  const uint8_t *line = Convert(d, row);
+  bool ok = d->png ? PngWriterRow(d->png, line) : OutFileWrite(&d->file, line, d->lineBytes);
+  if (!ok) {
+    d->failed = true;
+    d->cause = d->file.failed ? OutputCause(&d->file) : "out of memory";
+    return 0;
+  }
+  ProgressUpdate(&d->progress, static_cast<uint32_t>(index + 1), static_cast<uint32_t>(d->height));
   return RESULT_SUCCESS;
 }
 
-// The colours a pixel index stands for: the palette the bitmap received, or
-// for a file without one the usual meaning of its depth.
-void PaletteOf(PluginHost *host, const HostBitmap *bitmap, int32_t depth, uint8_t rgb[256][3],
-               int32_t *count) {
-  uint8_t entries[256 * 4];
-  int32_t n = bitmap->colorCount > 0 ? host->lastPalette(bitmap, entries, 256) : -1;
-  if (n > 256) n = 256;
-  if (n > 0) {
-    for (int32_t i = 0; i < n; i++) {  // entries are blue, green, red, reserved
-      rgb[i][0] = entries[4 * i + 2];
-      rgb[i][1] = entries[4 * i + 1];
-      rgb[i][2] = entries[4 * i];
-    }
-    *count = n;
-    return;
+void JsonString(const char *s) {
+  putchar('"');
+  for (; *s; s++) {
+    unsigned char c = static_cast<unsigned char>(*s);
+    if (c == '"' || c == '\\')
+      printf("\\%c", c);
+    else if (c < 0x20)
+      printf("\\u%04x", c);
+    else
+      putchar(c);
   }
-  int32_t levels = depth == 1 ? 2 : depth == 4 ? 16 : 256;
-  for (int32_t i = 0; i < levels; i++) {
-    uint8_t v = static_cast<uint8_t>(depth == 1 ? (i ? 0 : 255) : i * 255 / (levels - 1));
-    rgb[i][0] = rgb[i][1] = rgb[i][2] = v;
-  }
-  *count = levels;
-}
-
-// Pixels of the gathered rows as an image; grey when every colour used is.
-bool BuildImage(PluginHost *host, const HostBitmap *bitmap, const Gathered *g, int32_t width,
-                int32_t depth, Image *image) {
-  if (!ImageAllocate(image, width, g->height, 3)) return false;
-  uint8_t palette[256][3];
-  int32_t colors = 0;
-  if (depth <= 8) PaletteOf(host, bitmap, depth, palette, &colors);
-  bool rgbOrder = bitmap->colorOrder == 0;
-  bool grey = true;
-  for (int32_t y = 0; y < g->height; y++) {
-    const uint8_t *in = g->rows + static_cast<size_t>(y) * g->rowBytes;
-    uint8_t *out = image->pixels + static_cast<size_t>(y) * width * 3;
-    for (int32_t x = 0; x < width; x++, out += 3) {
-      if (depth <= 8) {
-        uint32_t index = depth == 8 ? in[x]
-                         : depth == 4 ? (in[x >> 1] >> ((x & 1) ? 0 : 4)) & 15
-                                      : (in[x >> 3] >> (7 - (x & 7))) & 1;
-        static const uint8_t black[3] = {0, 0, 0};  // an index beyond the map
-        const uint8_t *c = index < static_cast<uint32_t>(colors) ? palette[index] : black;
-        out[0] = c[0], out[1] = c[1], out[2] = c[2];
-      } else {
-        const uint8_t *p = in + (depth == 32 ? 4 * x + 1 : 3 * x);  // 32 bits: pad byte first
-        out[0] = rgbOrder ? p[0] : p[2];
-        out[1] = p[1];
-        out[2] = rgbOrder ? p[2] : p[0];
-      }
-      grey = grey && out[0] == out[1] && out[1] == out[2];
-    }
-  }
-  if (grey) {  // keep one channel: a grey PNG or PAM
-    size_t n = static_cast<size_t>(width) * g->height;
-    for (size_t i = 0; i < n; i++) image->pixels[i] = image->pixels[3 * i];
-    image->channels = 1;
-  }
-  return true;
+  putchar('"');
 }
 
 }  // namespace
 
-int CommandInfo(PluginHost *host, const char *file) {
+int CommandInfo(PluginHost *host, const char *file, bool json) {
   FileSummary s;
-  if (!Probe(host, file, &s)) return 1;
-  printf("%s: Sun raster file, %s\n", file,
-         s.format == FORMAT_SUN_RASTER_RLE ? "byte-encoded (run-length)" : "standard");
+  const char *cause = nullptr;
+  bool ok = Probe(host, file, &s, &cause);
+  char name[sizeof s.compressionName + 1];
+  memcpy(name, s.compressionName, sizeof s.compressionName);
+  name[sizeof s.compressionName] = 0;
+  bool rle = s.format == FORMAT_SUN_RASTER_RLE;
+  if (json) {
+    printf("{\"file\": ");
+    JsonString(file);
+    if (ok) {
+      printf(", \"type\": \"%s\", \"format_code\": %d, \"width\": %d, \"height\": %d, \"depth\": %d, "
+             "\"image_size\": %u, \"compression\": ",
+             rle ? "byte-encoded" : "standard", s.format, s.width, s.height, s.bitsPerPixel,
+             static_cast<uint32_t>(s.imageSize));
+      JsonString(name);
+    } else {
+      printf(", \"error\": ");
+      JsonString(cause);
+    }
+    printf("}\n");
+    fflush(stdout);
+  }
+  if (!ok) return Fail(file, cause);
+  if (json) return 0;
+  printf("%s: Sun raster file, %s\n", file, rle ? "byte-encoded (run-length)" : "standard");
   printf("  format code:  %d\n", s.format);
   printf("  width:        %d pixels\n", s.width);
   printf("  height:       %d pixels\n", s.height);
   printf("  depth:        %d bit%s per pixel\n", s.bitsPerPixel, s.bitsPerPixel == 1 ? "" : "s");
   printf("  image size:   %u bytes\n", static_cast<uint32_t>(s.imageSize));
-  char name[sizeof s.compressionName + 1];
-  memcpy(name, s.compressionName, sizeof s.compressionName);
-  name[sizeof s.compressionName] = 0;
   printf("  compression:  %s\n", name);
   return 0;
 }
 
-int CommandDecode(PluginHost *host, const char *file, const char *out) {
-  OutputKind kind = OutputKindOf(out);
+int CommandDecode(PluginHost *host, const char *file, const char *out, const DecodeOptions *options) {
   FileSummary summary;
-  if (!Probe(host, file, &summary)) return 1;
-  int32_t depth = summary.bitsPerPixel;
-  uint32_t rowBytes = 0;
-  if (!UnpaddedRowLength(depth, summary.width, &rowBytes)) rowBytes = 0;  // the load refuses it
+  const char *cause = nullptr;
+  if (!Probe(host, file, &summary, &cause)) return Fail(file, cause);
   if (summary.width == 0 || summary.height == 0)
     return Fail(file, "image has no pixels (width or height is 0)");
+
+  Decoding d;
+  memset(&d, 0, sizeof d);
+  d.host = host;
+  d.out = out;
+  d.kind = options->kind;
+  d.options = options;
+  d.width = summary.width;
+  d.height = summary.height;
+  d.depth = summary.bitsPerPixel;
+  ProgressStart(&d.progress, "decoding", file);
 
   HostBitmap bitmap;
   memset(&bitmap, 0, sizeof bitmap);
   bitmap.width = summary.width;
   bitmap.height = summary.height;
-  bitmap.bitsPerPixel = depth;
-  Gathered g = {nullptr, rowBytes, summary.height, {}};
-  ProgressStart(&g.progress, "decoding", file);
-
+  bitmap.bitsPerPixel = d.depth;
   LoadRequest request;
   memset(&request, 0, sizeof request);
   request.fileName = file;
   request.bitmap = &bitmap;
   request.rowCallback = OnRow;
-  request.userData = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g));
+  request.userData = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&d));
   request.readBufferSize = READ_BUFFER_SIZE;
   request.fileSummary = &summary;
   request.settings = &host->settings;
   host->io.lastError = 0;
   int32_t result = host->load(&request);
-  if (result != RESULT_SUCCESS) {
-    free(g.rows);
-    ProgressEnd(&g.progress);
-    return Fail(file, ResultCause(result, OP_LOAD, host->io.lastError, depth));
+  bool ok = result == RESULT_SUCCESS && d.started && !d.failed;
+  if (d.png) {
+    ok = ok ? PngWriterFinish(d.png) : (PngWriterAbandon(d.png), false);
+    if (!ok && !d.failed && result == RESULT_SUCCESS) d.failed = true, d.cause = d.file.failed ? OutputCause(&d.file) : "out of memory";
   }
-  if (!g.rows) return Fail(file, "file holds no rows");
-  Image image;
-  bool built = BuildImage(host, &bitmap, &g, summary.width, depth, &image);
-  free(g.rows);
-  if (!built) {
-    ProgressEnd(&g.progress);
-    return Fail(file, "out of memory");
+  if (d.started && !OutFileClose(&d.file, ok) && ok) {
+    ok = false;
+    d.failed = true;
+    d.cause = OutputCause(&d.file);
   }
-  uint32_t error = 0;
-  ImageStatus status = WriteImage(out, kind, &image, &error);
-  ImageFree(&image);
-  ProgressEnd(&g.progress);
-  if (status != IMAGE_OK) return Fail(out, ImageCause(status, error));
+  free(d.line);
+  if (d.started || ok) ProgressEnd(&d.progress);
+  if (d.failed) return Fail(out, d.cause);
+  if (result != RESULT_SUCCESS) return Fail(file, ResultCause(result, OP_LOAD, host->io.lastError, d.depth));
+  if (!d.started) return Fail(file, "file holds no rows");
   return 0;
 }

@@ -92,6 +92,12 @@ int CommandEncode(PluginHost *host, const char *in, const char *file, int32_t de
   ImageStatus status = ReadImage(in, &image, &error);
   if (status != IMAGE_OK) return Fail(in, ImageCause(status, error));
   if (depth == 0) depth = image.sourceDepth;
+  // Indices that the depth cannot hold (or a colour depth) need the colours.
+  if (image.paletteCount > 0 && (depth > 8 || image.paletteCount > (1 << depth)) &&
+      !ImageExpandPalette(&image)) {
+    ImageFree(&image);
+    return Fail(in, "out of memory");
+  }
 
   SourceBitmap source;
   memset(&source, 0, sizeof source);

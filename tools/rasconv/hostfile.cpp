@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <windows.h>
 
 namespace {
@@ -12,7 +13,61 @@ void Note(uint32_t user) { Record(user)->lastError = GetLastError(); }
 
 HANDLE AsHandle(int32_t handle) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle)); }
 
+// "-" names standard input or output.  Standard input cannot seek, and the
+// plug-in seeks, so it is read whole once and served from memory through a
+// handle value that no real handle takes (real ones are multiples of 4).
+const int32_t STDIN_HANDLE = 0x7FFFFFF1;
+const int32_t STDOUT_HANDLE = 0x7FFFFFF5;
+struct {
+  bool read;
+  uint8_t *data;
+  uint32_t size;
+  uint32_t error;
+  uint32_t position;
+} standardInput;
+
+bool ReadStandardInput(uint32_t *error) {
+  if (standardInput.read) {
+    *error = standardInput.error;
+    return standardInput.data != nullptr;
+  }
+  standardInput.read = true;
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  uint32_t size = 0, capacity = 0;
+  uint8_t *data = nullptr;
+  for (;;) {
+    if (capacity - size < 65536) {
+      uint32_t grown = capacity < 65536 ? 1u << 20 : capacity * 2;
+      uint8_t *bigger = grown > 0x7FFFFFF0u || grown < capacity ? nullptr : static_cast<uint8_t *>(realloc(data, grown));
+      if (!bigger) {
+        free(data);
+        standardInput.error = ERROR_NOT_ENOUGH_MEMORY;
+        *error = standardInput.error;
+        return false;
+      }
+      data = bigger;
+      capacity = grown;
+    }
+    DWORD got = 0;
+    if (!ReadFile(in, data + size, capacity - size, &got, nullptr) || got == 0) break;
+    size += got;
+  }
+  standardInput.data = data;
+  standardInput.size = size;
+  return true;
+}
+
 int32_t SUNRAS_CALL HostOpen(const char *path, int32_t flags, int32_t, uint32_t user) {
+  if (!strcmp(path, "-")) {
+    if (flags & OPEN_CREATE) return STDOUT_HANDLE;
+    uint32_t error = 0;
+    if (!ReadStandardInput(&error)) {
+      Record(user)->lastError = error;
+      return -1;
+    }
+    standardInput.position = 0;
+    return STDIN_HANDLE;
+  }
   DWORD access = GENERIC_READ;
   if ((flags & 3) != OPEN_READ_ONLY) access |= GENERIC_WRITE;
   DWORD disposition = (flags & OPEN_CREATE) ? CREATE_ALWAYS : OPEN_EXISTING;
@@ -27,6 +82,13 @@ int32_t SUNRAS_CALL HostOpen(const char *path, int32_t flags, int32_t, uint32_t 
 
 int32_t SUNRAS_CALL HostRead(int32_t handle, void *buffer, int32_t count, uint32_t user) {
   if (count <= 0) return 0;
+  if (handle == STDIN_HANDLE) {
+    uint32_t left = standardInput.position < standardInput.size ? standardInput.size - standardInput.position : 0;
+    uint32_t n = static_cast<uint32_t>(count) < left ? static_cast<uint32_t>(count) : left;
+    memcpy(buffer, standardInput.data + standardInput.position, n);
+    standardInput.position += n;
+    return static_cast<int32_t>(n);
+  }
   DWORD got = 0;
   if (!ReadFile(AsHandle(handle), buffer, static_cast<DWORD>(count), &got, nullptr)) {
     Note(user);
@@ -37,6 +99,7 @@ int32_t SUNRAS_CALL HostRead(int32_t handle, void *buffer, int32_t count, uint32
 
 int32_t SUNRAS_CALL HostWrite(int32_t handle, const void *buffer, int32_t count, uint32_t user) {
   if (count <= 0) return 0;
+  if (handle == STDOUT_HANDLE) handle = static_cast<int32_t>(reinterpret_cast<intptr_t>(GetStdHandle(STD_OUTPUT_HANDLE)));
   DWORD put = 0;
   if (!WriteFile(AsHandle(handle), buffer, static_cast<DWORD>(count), &put, nullptr)) {
     Note(user);
@@ -46,6 +109,15 @@ int32_t SUNRAS_CALL HostWrite(int32_t handle, const void *buffer, int32_t count,
 }
 
 int32_t SUNRAS_CALL HostSeek(int32_t handle, int32_t offset, int32_t origin, uint32_t user) {
+  if (handle == STDIN_HANDLE) {
+    int64_t base = origin == SEEK_FROM_CURRENT ? standardInput.position
+                   : origin == SEEK_FROM_END   ? standardInput.size
+                                               : 0;
+    int64_t at = base + offset;
+    if (at < 0 || at > 0x7FFFFFFF) return -1;
+    standardInput.position = static_cast<uint32_t>(at);
+    return static_cast<int32_t>(at);
+  }
   DWORD method = origin == SEEK_FROM_CURRENT ? FILE_CURRENT
                  : origin == SEEK_FROM_END   ? FILE_END
                                              : FILE_BEGIN;
@@ -58,6 +130,7 @@ int32_t SUNRAS_CALL HostSeek(int32_t handle, int32_t offset, int32_t origin, uin
 }
 
 int32_t SUNRAS_CALL HostClose(int32_t handle, uint32_t) {
+  if (handle == STDIN_HANDLE || handle == STDOUT_HANDLE) return 0;
   return CloseHandle(AsHandle(handle)) ? 0 : -1;
 }
 
@@ -76,6 +149,18 @@ void FillFileIoTable(FileIoTable *io, IoRecord *record) {
 bool ReadWholeFile(const char *path, uint8_t **data, uint32_t *size, uint32_t *error) {
   *data = nullptr;
   *size = 0;
+  if (!strcmp(path, "-")) {  // the caller owns a copy
+    if (!ReadStandardInput(error)) return false;
+    uint8_t *copy = static_cast<uint8_t *>(malloc(standardInput.size ? standardInput.size : 1));
+    if (!copy) {
+      *error = ERROR_NOT_ENOUGH_MEMORY;
+      return false;
+    }
+    memcpy(copy, standardInput.data, standardInput.size);
+    *data = copy;
+    *size = standardInput.size;
+    return true;
+  }
   HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -104,26 +189,6 @@ bool ReadWholeFile(const char *path, uint8_t **data, uint32_t *size, uint32_t *e
     }
   }
   CloseHandle(h);
-  return ok;
-}
-
-bool WriteWholeFile(const char *path, const uint8_t *data, uint32_t size, uint32_t *error,
-                    bool *createFailed) {
-  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  *createFailed = h == INVALID_HANDLE_VALUE;
-  if (h == INVALID_HANDLE_VALUE) {
-    *error = GetLastError();
-    return false;
-  }
-  DWORD put = 0;
-  bool ok = WriteFile(h, data, size, &put, nullptr) && put == size;
-  if (!ok) *error = GetLastError() ? GetLastError() : ERROR_DISK_FULL;
-  if (!CloseHandle(h) && ok) {
-    *error = GetLastError();
-    ok = false;
-  }
-  if (!ok) DeleteFileA(path);
   return ok;
 }
 

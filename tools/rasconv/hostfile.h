@@ -17,16 +17,14 @@ struct IoRecord {
 
 // The five I/O functions with the record as every user value.  Opening with
 // the create flag replaces an existing file: a converter's output must not
-// keep the tail of an older, longer file.
+// keep the tail of an older, longer file.  The name "-" opens standard input
+// (read whole, then served from memory) or, with the create flag, standard
+// output.
 void FillFileIoTable(FileIoTable *io, IoRecord *record);
 
-// Win32-level helpers used by the converter itself; each returns false and
-// sets *error to the system error on failure.
+// Reads a file whole for the converter itself ("-": standard input); false
+// with *error set to the system error on failure.
 bool ReadWholeFile(const char *path, uint8_t **data, uint32_t *size, uint32_t *error);
-// *createFailed tells a file that could not be created from one that could not be
-// written whole (the latter is removed again).
-bool WriteWholeFile(const char *path, const uint8_t *data, uint32_t size, uint32_t *error,
-                    bool *createFailed);
 
 // A short reason for a system error ("no such file or directory", ...).
 const char *SystemReason(uint32_t error);

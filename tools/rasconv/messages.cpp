@@ -42,7 +42,7 @@ const char *ImageCause(ImageStatus status, uint32_t systemError) {
   switch (status) {
     case IMAGE_OK: return "ok";
     case IMAGE_CANNOT_OPEN: return WithReason("cannot open file", systemError);
-    case IMAGE_NOT_RECOGNISED: return "not a PNG, PPM, PGM or PBM image";
+    case IMAGE_NOT_RECOGNISED: return "not a PNG, JPEG, BMP, TGA, GIF, PBM, PGM, PPM or PAM image";
     case IMAGE_CORRUPT: return "image is corrupt or truncated";
     case IMAGE_NO_MEMORY: return "out of memory";
     case IMAGE_CANNOT_CREATE: return WithReason("cannot create file", systemError);

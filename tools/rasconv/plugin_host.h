@@ -16,6 +16,9 @@ struct PluginHost {
   // The kernel hands the bitmap's palette back (the stand-in kernel's
   // read-back export); entry count, -1 when none was set.
   int32_t(SUNRAS_CALL *lastPalette)(const HostBitmap *bitmap, uint8_t *entries, int32_t maxEntries);
+  // Makes the kernel forget a bitmap's palette once it has been read, so that
+  // a reused bitmap never shows a stale one; null for a kernel without it.
+  void(SUNRAS_CALL *releasePalette)(const HostBitmap *bitmap);
   ThreadSettings settings;
   IoRecord io;
 };

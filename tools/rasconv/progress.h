@@ -1,4 +1,5 @@
-// A progress line on stderr, shown only once a job has run for a second.
+// A progress bar on stderr, shown only once a job has run for a second; with
+// several files it counts the files as well.
 #ifndef RASCONV_PROGRESS_H
 #define RASCONV_PROGRESS_H
 
@@ -11,6 +12,9 @@ struct Progress {
   int32_t shown;  // last percentage printed, -1 while nothing is shown
 };
 
+// The place of the current file in a run of several (index from 1); a run
+// of one file shows no count.
+void ProgressBatch(int32_t index, int32_t count);
 void ProgressStart(Progress *p, const char *verb, const char *file);
 void ProgressUpdate(Progress *p, uint32_t done, uint32_t total);
 void ProgressEnd(Progress *p);

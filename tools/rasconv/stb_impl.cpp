@@ -1,11 +1,13 @@
-// The one translation unit that holds the stb image reader and writer.  Only
-// decoding and encoding in memory are used: the converter does its own file
-// access.
+// The one translation unit that holds the stb image reader, with the readers
+// the converter takes input through.  Only decoding in memory is used: the
+// converter does its own file access.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
 #define STBI_ONLY_PNG
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_ONLY_GIF
 #pragma GCC diagnostic ignored "-Wall"
 #pragma GCC diagnostic ignored "-Wextra"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -13,4 +15,3 @@
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #include <stb_image.h>
-#include <stb_image_write.h>

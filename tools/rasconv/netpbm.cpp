@@ -1,0 +1,225 @@
+#include "tools/rasconv/netpbm.h"
+
+#include <string.h>
+
+#include "sunraster/checked.h"
+
+namespace {
+
+struct Cursor {
+  const uint8_t *at;
+  const uint8_t *end;
+};
+
+bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+void SkipComment(Cursor *c) {
+  while (c->at < c->end && *c->at != '\n') c->at++;
+}
+
+// Skips white space and comments, then reads a decimal number.
+bool Number(Cursor *c, uint32_t *value) {
+  for (;;) {
+    while (c->at < c->end && IsSpace(*c->at)) c->at++;
+    if (c->at < c->end && *c->at == '#') {
+      SkipComment(c);
+      continue;
+    }
+    break;
+  }
+  if (c->at >= c->end || *c->at < '0' || *c->at > '9') return false;
+  uint64_t v = 0;
+  while (c->at < c->end && *c->at >= '0' && *c->at <= '9') {
+    v = v * 10 + static_cast<uint32_t>(*c->at++ - '0');
+    if (v > 0xFFFFFFFFu) return false;
+  }
+  *value = static_cast<uint32_t>(v);
+  return true;
+}
+
+// A plain PBM needs no white space between its digits.
+bool PlainBit(Cursor *c, uint32_t *value) {
+  while (c->at < c->end && *c->at != '0' && *c->at != '1') {
+    if (*c->at == '#')
+      SkipComment(c);
+    else if (IsSpace(*c->at))
+      c->at++;
+    else
+      return false;
+  }
+  if (c->at >= c->end) return false;
+  *value = static_cast<uint32_t>(*c->at++ - '0');
+  return true;
+}
+
+// The layout of the raster, from either header form.
+struct Layout {
+  uint32_t width, height, depth, maxval;
+  bool plain;
+  bool bits;         // PBM: one bit per sample, 1 is black
+  bool greyAlpha;    // two samples per pixel: grey and alpha
+  int32_t sourceDepth;
+};
+
+// One header line of a PAM: the keyword and the rest of the line.
+bool PamLine(Cursor *c, const uint8_t **word, uint32_t *wordLength, Cursor *rest) {
+  for (;;) {
+    while (c->at < c->end && IsSpace(*c->at)) c->at++;
+    if (c->at >= c->end) return false;
+    if (*c->at != '#') break;
+    SkipComment(c);
+  }
+  *word = c->at;
+  while (c->at < c->end && !IsSpace(*c->at)) c->at++;
+  *wordLength = static_cast<uint32_t>(c->at - *word);
+  rest->at = c->at;
+  while (c->at < c->end && *c->at != '\n') c->at++;
+  rest->end = c->at;
+  if (c->at < c->end) c->at++;  // the newline
+  return true;
+}
+
+bool Is(const uint8_t *word, uint32_t length, const char *text) {
+  return length == strlen(text) && memcmp(word, text, length) == 0;
+}
+
+ImageStatus PamHeader(Cursor *c, Layout *l) {
+  bool haveWidth = false, haveHeight = false, haveDepth = false, haveMaxval = false;
+  const uint8_t *type = nullptr;
+  uint32_t typeLength = 0;
+  for (;;) {
+    const uint8_t *word;
+    uint32_t length;
+    Cursor rest;
+    if (!PamLine(c, &word, &length, &rest)) return IMAGE_CORRUPT;
+    if (Is(word, length, "ENDHDR")) break;
+    if (Is(word, length, "TUPLTYPE")) {
+      while (rest.at < rest.end && IsSpace(*rest.at)) rest.at++;
+      while (rest.end > rest.at && IsSpace(rest.end[-1])) rest.end--;
+      type = rest.at;
+      typeLength = static_cast<uint32_t>(rest.end - rest.at);
+      continue;
+    }
+    uint32_t *field = Is(word, length, "WIDTH")    ? (haveWidth = true, &l->width)
+                      : Is(word, length, "HEIGHT") ? (haveHeight = true, &l->height)
+                      : Is(word, length, "DEPTH")  ? (haveDepth = true, &l->depth)
+                      : Is(word, length, "MAXVAL") ? (haveMaxval = true, &l->maxval)
+                                                   : nullptr;
+    if (!field || !Number(&rest, field)) return IMAGE_CORRUPT;
+  }
+  if (!haveWidth || !haveHeight || !haveDepth || !haveMaxval) return IMAGE_CORRUPT;
+  // The tuple type must agree with the depth; without one the depth decides.
+  struct Kind {
+    const char *name;
+    uint32_t depth;
+  };
+  static const Kind kinds[] = {{"BLACKANDWHITE", 1}, {"GRAYSCALE", 1}, {"RGB", 3},
+                               {"BLACKANDWHITE_ALPHA", 2}, {"GRAYSCALE_ALPHA", 2}, {"RGB_ALPHA", 4}};
+  if (type) {
+    const Kind *kind = nullptr;
+    for (const Kind &k : kinds)
+      if (Is(type, typeLength, k.name)) kind = &k;
+    if (!kind || kind->depth != l->depth) return IMAGE_NOT_RECOGNISED;
+    if (kind == &kinds[0] || kind == &kinds[3]) {
+      if (l->maxval != 1) return IMAGE_CORRUPT;
+    }
+  } else if (l->depth < 1 || l->depth > 4) {
+    return IMAGE_NOT_RECOGNISED;
+  }
+  bool bw = type && Is(type, typeLength, "BLACKANDWHITE");
+  l->greyAlpha = l->depth == 2;
+  l->sourceDepth = bw ? 1 : l->depth == 1 ? 8 : l->depth == 3 ? 24 : 32;
+  return IMAGE_OK;
+}
+
+// 16-bit samples are big-endian; values above maxval count as maxval.
+inline uint8_t Scale(uint32_t v, uint32_t maxval) {
+  if (v > maxval) v = maxval;
+  if (maxval == 255) return static_cast<uint8_t>(v);
+  return static_cast<uint8_t>((v * 255 + maxval / 2) / maxval);
+}
+
+}  // namespace
+
+bool IsNetpbm(const uint8_t *data, uint32_t size) {
+  return size >= 3 && data[0] == 'P' && data[1] >= '1' && data[1] <= '7';
+}
+
+ImageStatus ReadNetpbm(const uint8_t *data, uint32_t size, Image *image) {
+  image->pixels = nullptr;
+  image->paletteCount = 0;
+  if (!IsNetpbm(data, size)) return IMAGE_NOT_RECOGNISED;
+  Cursor c = {data + 2, data + size};
+  char kind = static_cast<char>(data[1]);
+  Layout l;
+  memset(&l, 0, sizeof l);
+  if (kind == '7') {
+    ImageStatus status = PamHeader(&c, &l);
+    if (status != IMAGE_OK) return status;
+  } else {
+    if (c.at >= c.end || !IsSpace(*c.at)) return IMAGE_NOT_RECOGNISED;
+    l.plain = kind <= '3';
+    l.bits = kind == '1' || kind == '4';
+    l.depth = (kind == '3' || kind == '6') ? 3 : 1;
+    l.maxval = 1;
+    if (!Number(&c, &l.width) || !Number(&c, &l.height) || (!l.bits && !Number(&c, &l.maxval)))
+      return IMAGE_CORRUPT;
+    l.sourceDepth = l.bits ? 1 : l.depth == 3 ? 24 : 8;
+    if (!l.plain) {
+      if (c.at >= c.end || !IsSpace(*c.at)) return IMAGE_CORRUPT;
+      c.at++;  // the single white-space byte before the raster
+    }
+  }
+  if (l.width == 0 || l.height == 0 || l.width > 0x7FFFFFFF || l.height > 0x7FFFFFFF ||
+      l.maxval == 0 || l.maxval > 65535)
+    return IMAGE_CORRUPT;
+  // Grey with alpha becomes colour with alpha: the images hold 1, 3 or 4 channels.
+  int32_t channels = l.greyAlpha ? 4 : static_cast<int32_t>(l.depth);
+  uint32_t samples = 0, bytesPerSample = l.maxval > 255 ? 2 : 1, rowBytes = 0;
+  if (!SizeMul(l.width, l.depth, &samples)) return IMAGE_NO_MEMORY;
+  if (!l.plain) {
+    if (l.bits)
+      rowBytes = l.width / 8 + (l.width % 8 != 0);
+    else if (!SizeMul(samples, bytesPerSample, &rowBytes))
+      return IMAGE_NO_MEMORY;
+    // A raster shorter than the header promises is refused before allocating.
+    uint32_t need = 0;
+    if (!SizeMul(rowBytes, l.height, &need) || static_cast<uint32_t>(c.end - c.at) < need)
+      return IMAGE_CORRUPT;
+  }
+  if (!ImageAllocate(image, static_cast<int32_t>(l.width), static_cast<int32_t>(l.height), channels))
+    return IMAGE_NO_MEMORY;
+  image->sourceDepth = l.sourceDepth;
+  uint8_t *out = image->pixels;
+  for (uint32_t y = 0; y < l.height; y++) {
+    if (l.bits && !l.plain) {
+      for (uint32_t x = 0; x < l.width; x++) *out++ = (c.at[x >> 3] >> (7 - (x & 7)) & 1) ? 0 : 255;
+      c.at += rowBytes;
+      continue;
+    }
+    for (uint32_t i = 0; i < samples; i++) {
+      uint32_t v = 0;
+      if (l.bits) {
+        if (!PlainBit(&c, &v)) goto truncated;
+        *out++ = v ? 0 : 255;
+        continue;
+      }
+      if (l.plain) {
+        if (!Number(&c, &v)) goto truncated;
+      } else {
+        v = bytesPerSample == 2 ? static_cast<uint32_t>(c.at[0]) << 8 | c.at[1] : c.at[0];
+        c.at += bytesPerSample;
+      }
+      uint8_t s = Scale(v, l.maxval);
+      if (l.greyAlpha && i % 2 == 0) {  // grey sample: repeated as red, green, blue
+        *out++ = s;
+        *out++ = s;
+      }
+      *out++ = s;
+    }
+  }
+  return IMAGE_OK;
+truncated:
+  ImageFree(image);
+  return IMAGE_CORRUPT;
+}

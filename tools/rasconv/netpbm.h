@@ -1,0 +1,18 @@
+// The converter's reader of the netpbm formats: PBM, PGM and PPM, plain and
+// raw, and PAM with the tuple types BLACKANDWHITE, GRAYSCALE and RGB, each
+// with or without _ALPHA.  Samples of any maxval up to 65535 are scaled to
+// 8 bits.  Works on bytes in memory and needs no operating system, so that it
+// is fuzzed natively like the codec.
+#ifndef RASCONV_NETPBM_H
+#define RASCONV_NETPBM_H
+
+#include <stdint.h>
+
+#include "tools/rasconv/image.h"
+
+// True when the bytes begin like a netpbm file ("P1" to "P7").
+bool IsNetpbm(const uint8_t *data, uint32_t size);
+// Reads one image; on any status but IMAGE_OK the image holds no pixels.
+ImageStatus ReadNetpbm(const uint8_t *data, uint32_t size, Image *image);
+
+#endif

@@ -1,0 +1,38 @@
+// A PNG written row by row: each row filtered as it arrives (the filter with
+// the smallest sum of absolute values for 8-bit grey and colour rows, none
+// for indexed and sub-byte rows) and deflated over zlib, on one thread or
+// in blocks of rows on worker threads whose pieces join into one zlib stream.
+// Memory: a few rows, plus the blocks in flight.
+#ifndef RASCONV_PNG_WRITER_H
+#define RASCONV_PNG_WRITER_H
+
+#include <stdint.h>
+
+enum PngColour { PNG_GREY = 0, PNG_RGB = 2, PNG_INDEXED = 3 };
+
+struct PngFormat {
+  uint32_t width;
+  uint32_t height;
+  int32_t bitDepth;  // 1, 4 or 8 (8 for PNG_RGB)
+  PngColour colour;
+  int32_t paletteCount;  // PNG_INDEXED: 1 to 256 entries
+  uint8_t palette[256][3];
+};
+
+// Where the file's bytes go, in order; false stops the writer.
+typedef bool (*PngSink)(void *context, const void *bytes, uint32_t count);
+
+struct PngWriter;
+
+// level: zlib's 1 to 9; threads 1 deflates on the calling thread.  Null when
+// memory runs out or the sink fails.
+PngWriter *PngWriterBegin(const PngFormat *format, int level, int threads, PngSink sink, void *context);
+// One row of the image's samples, packed from the high bits.
+bool PngWriterRow(PngWriter *w, const uint8_t *row);
+// Ends the stream (rows not delivered are written as zeros), writes IEND and
+// releases the writer; false when anything failed.
+bool PngWriterFinish(PngWriter *w);
+// Releases the writer without finishing the file.
+void PngWriterAbandon(PngWriter *w);
+
+#endif
