@@ -15,4 +15,7 @@ int FuzzRoundTrip(const uint8_t *data, size_t size);
 // follows the input; a saved file must load back to the converted rows.
 int FuzzSave(const uint8_t *data, size_t size);
 
+// Bytes for the converter's netpbm and PAM reader.
+int FuzzNetpbm(const uint8_t *data, size_t size);
+
 #endif

@@ -177,16 +177,14 @@ ImageStatus ReadNetpbm(const uint8_t *data, uint32_t size, Image *image) {
   int32_t channels = l.greyAlpha ? 4 : static_cast<int32_t>(l.depth);
   uint32_t samples = 0, bytesPerSample = l.maxval > 255 ? 2 : 1, rowBytes = 0;
   if (!SizeMul(l.width, l.depth, &samples)) return IMAGE_NO_MEMORY;
-  if (!l.plain) {
-    if (l.bits)
-      rowBytes = l.width / 8 + (l.width % 8 != 0);
-    else if (!SizeMul(samples, bytesPerSample, &rowBytes))
-      return IMAGE_NO_MEMORY;
-    // A raster shorter than the header promises is refused before allocating.
-    uint32_t need = 0;
-    if (!SizeMul(rowBytes, l.height, &need) || static_cast<uint32_t>(c.end - c.at) < need)
-      return IMAGE_CORRUPT;
-  }
+  // A raster shorter than the header promises is refused before allocating:
+  // a plain one takes at least a byte per sample.
+  if (l.bits && !l.plain)
+    rowBytes = l.width / 8 + (l.width % 8 != 0);
+  else if (!SizeMul(samples, l.plain ? 1 : bytesPerSample, &rowBytes))
+    return IMAGE_NO_MEMORY;
+  uint32_t need = 0;
+  if (!SizeMul(rowBytes, l.height, &need) || static_cast<uint32_t>(c.end - c.at) < need) return IMAGE_CORRUPT;
   if (!ImageAllocate(image, static_cast<int32_t>(l.width), static_cast<int32_t>(l.height), channels))
     return IMAGE_NO_MEMORY;
   image->sourceDepth = l.sourceDepth;
