@@ -37,30 +37,52 @@ struct Block {
   bool failed;
 };
 
-void DeflateBlock(Block *b, int level, int strategy) {
-  b->adler = adler32(adler32(0, nullptr, 0), b->input, b->length);
+// One raw deflate piece of the block's input with the given strategy, into
+// a block of its own; false when zlib or memory fails.
+bool DeflatePiece(const Block *b, int level, int strategy, uint8_t **out, uint32_t *length) {
+  *out = nullptr;
   z_stream z;
   memset(&z, 0, sizeof z);
-  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK) {
-    b->failed = true;
-    return;
-  }
+  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK) return false;
   if (b->dictionaryLength) deflateSetDictionary(&z, b->dictionary, b->dictionaryLength);
   uLong bound = deflateBound(&z, b->length) + 64;
-  b->output = static_cast<uint8_t *>(malloc(bound));
-  if (!b->output) {
-    b->failed = true;
-    deflateEnd(&z);
-    return;
+  uint8_t *buffer = static_cast<uint8_t *>(malloc(bound));
+  bool ok = buffer != nullptr;
+  if (ok) {
+    z.next_in = b->input;
+    z.avail_in = b->length;
+    z.next_out = buffer;
+    z.avail_out = static_cast<uInt>(bound);
+    int result = deflate(&z, b->last ? Z_FINISH : Z_SYNC_FLUSH);
+    ok = z.avail_in == 0 && (b->last ? result == Z_STREAM_END : result == Z_OK);
   }
-  z.next_in = b->input;
-  z.avail_in = b->length;
-  z.next_out = b->output;
-  z.avail_out = static_cast<uInt>(bound);
-  int result = deflate(&z, b->last ? Z_FINISH : Z_SYNC_FLUSH);
-  b->failed = z.avail_in != 0 || (b->last ? result != Z_STREAM_END : result != Z_OK);
-  b->outputLength = static_cast<uint32_t>(bound - z.avail_out);
   deflateEnd(&z);
+  if (!ok) {
+    free(buffer);
+    return false;
+  }
+  *out = buffer;
+  *length = static_cast<uint32_t>(bound - z.avail_out);
+  return true;
+}
+
+// Unfiltered rows (indices) of flat images shrink far more with run-length
+// matching, photo-like ones with the usual search: such a block is deflated
+// both ways, which costs little, and keeps the smaller piece.
+void DeflateBlock(Block *b, int level, int strategy, bool tryRuns) {
+  b->adler = adler32(adler32(0, nullptr, 0), b->input, b->length);
+  b->failed = !DeflatePiece(b, level, strategy, &b->output, &b->outputLength);
+  uint8_t *runs = nullptr;
+  uint32_t runsLength = 0;
+  if (!b->failed && tryRuns && DeflatePiece(b, level, Z_RLE, &runs, &runsLength)) {
+    if (runsLength < b->outputLength) {
+      free(b->output);
+      b->output = runs;
+      b->outputLength = runsLength;
+    } else {
+      free(runs);
+    }
+  }
 }
 
 }  // namespace
@@ -163,7 +185,7 @@ void Work(PngWriter *w) {
     Block *b = w->ring[w->taken % w->ringSize];
     w->taken++;
     hold.unlock();
-    DeflateBlock(b, w->level, w->strategy);
+    DeflateBlock(b, w->level, w->strategy, !w->filtered);
     hold.lock();
     b->done = true;
     w->toCollect.notify_all();
@@ -232,7 +254,7 @@ bool Submit(PngWriter *w, bool last) {
   }
   if (!w->workers) {
     if (last) {  // all of the image in one block: no thread is worth starting
-      DeflateBlock(b, w->level, w->strategy);
+      DeflateBlock(b, w->level, w->strategy, !w->filtered);
       if (b->failed) w->failed = true;
       AppendIdat(w, b->output, b->outputLength);
       w->adler = adler32_combine(w->adler, b->adler, static_cast<z_off_t>(b->length));

@@ -51,6 +51,9 @@ void ProgressUpdate(Progress *p, uint32_t done, uint32_t total) {
   if (p->shown < 0 && !Due(p)) return;
   int32_t percent = total ? static_cast<int32_t>(static_cast<uint64_t>(done) * 100 / total) : 100;
   if (percent == p->shown) return;
+  uint32_t now = GetTickCount();  // a few updates a second, also into a log file
+  if (p->shown >= 0 && now - p->last < 250) return;
+  p->last = now;
   p->shown = percent;
   Show(p, percent, false);
 }

@@ -9,6 +9,7 @@ struct Progress {
   const char *verb;  // "decoding", "encoding"
   const char *file;
   uint32_t start;
+  uint32_t last;  // when the bar was last drawn
   int32_t shown;  // last percentage printed, -1 while nothing is shown
 };
 
