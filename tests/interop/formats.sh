@@ -41,6 +41,11 @@ for f in big24 big8; do
   done
 done
 expect_kind "24 bits" big24.threads3.png "8 2"
+# 32 bits in red-green-blue order (type 3, as ImageMagick writes it).
+"$IM" big.ppm -type TrueColorAlpha sun:im32.ras
+"$IM" im32.ras -depth 8 ppm:im32.ref.ppm
+rasconv decode im32.ras im32.png >/dev/null || fail "rasconv decode im32.ras"
+pngsame "32 bits, red first" im32.png im32.ref.ppm
 expect_kind "8 bits with the grey ramp" big8.threads1.png "8 0"
 
 # Indexed files: an indexed PNG of the file's depth with its map in file
