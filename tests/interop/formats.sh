@@ -68,6 +68,14 @@ for f in pal8:8 pal4:4 bw1:1; do
   fi
 done
 
+# Pixels beyond a short map (a 4 x 1 8-bit file, 2 entries, indices 0 1 5
+# 255): black in the PNG for every reader, as in rasconv's other outputs.
+printf '\131\246\152\225\0\0\0\4\0\0\0\1\0\0\0\10\0\0\0\4\0\0\0\1\0\0\0\1\0\0\0\6' >outrun.ras
+printf '\377\0\0\377\0\377\0\1\5\377' >>outrun.ras
+rasconv decode outrun.ras outrun.png >/dev/null || fail "decode outrun.ras"
+printf 'P3\n4 1\n255\n255 0 0  0 255 255  0 0 0  0 0 0\n' >outrun.ref.ppm
+pngsame "indices beyond the map" outrun.png outrun.ref.ppm
+
 # PAM of every tuple type, maxval 255 and 65535, read by encode.
 $PY - <<'PY'
 import struct

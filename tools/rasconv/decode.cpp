@@ -58,6 +58,7 @@ struct Decoding {
   bool rgbOrder;
   bool greyRamp;     // index i is grey level i of the depth: a grey image
   bool greyPalette;  // every entry is grey
+  int32_t reach;     // entries the pixels use (the highest index + 1), or 0 unknown
   bool bwPalette;    // every entry is black or white (1 bit)
   int32_t channels;  // samples per pixel of a PNM or PAM output
   OutFile file;
@@ -126,8 +127,12 @@ bool Start(Decoding *d, const HostBitmap *bitmap) {
     f.height = h;
     f.bitDepth = d->depth <= 8 ? d->depth : 8;
     f.colour = d->depth > 8 ? PNG_RGB : d->greyRamp ? PNG_GREY : PNG_INDEXED;
-    f.paletteCount = d->colours;
+    // Pixels that outrun the map show black, as in every other output: the
+    // PNG palette gets black entries up to the highest index used.
+    f.paletteCount = d->reach > d->colours ? d->reach : d->colours;
     memcpy(f.palette, d->palette, sizeof f.palette);
+    for (int32_t i = d->colours; i < f.paletteCount; i++) memset(f.palette[i], 0, 3);
+    if (f.colour == PNG_GREY && d->reach > d->colours) f.colour = PNG_INDEXED;
     d->png = PngWriterBegin(&f, d->options->level, d->options->threads, WriteOut, &d->file);
     if (!d->png) {
       d->cause = d->file.failed ? OutputCause(&d->file) : "out of memory";
@@ -229,6 +234,56 @@ int32_t SUNRAS_CALL OnRow(FileSummary *, HostBitmap *bitmap, uint8_t *row, int32
   return RESULT_SUCCESS;
 }
 
+// The pre-pass of an indexed file whose map is shorter than its depth allows:
+// how far the pixels reach into the map, so that the PNG palette covers
+// every index.  It stops at the first row when the map is full.
+struct Reach {
+  PluginHost *host;
+  int32_t width, depth;
+  int32_t highest;
+  bool needed;
+};
+
+const int32_t REACH_ENOUGH = 2;  // the callback's stop value: nothing to learn
+
+int32_t SUNRAS_CALL OnReachRow(FileSummary *, HostBitmap *bitmap, uint8_t *row, int32_t, int32_t index, int32_t,
+                               uint32_t user) {
+  Reach *r = reinterpret_cast<Reach *>(static_cast<uintptr_t>(user));
+  if (index == 0) {
+    int32_t n = bitmap->colorCount > 0 ? r->host->lastPalette(bitmap, nullptr, 0) : -1;
+    if (r->host->releasePalette) r->host->releasePalette(bitmap);
+    if (n >= (1 << r->depth) || n <= 0) return REACH_ENOUGH;  // full map, or made up: all indices covered
+    r->needed = true;
+  }
+  for (int32_t x = 0; x < r->width; x++) {
+    int32_t i = static_cast<int32_t>(IndexAt(row, r->depth, x));
+    if (i > r->highest) r->highest = i;
+  }
+  return RESULT_SUCCESS;
+}
+
+// 0 when nothing outruns the map or the pre-pass fails (the real load then
+// reports the failure).
+int32_t MapReach(PluginHost *host, const char *file, FileSummary *summary) {
+  Reach r = {host, summary->width, summary->bitsPerPixel, -1, false};
+  HostBitmap bitmap;
+  memset(&bitmap, 0, sizeof bitmap);
+  bitmap.width = summary->width;
+  bitmap.height = summary->height;
+  bitmap.bitsPerPixel = summary->bitsPerPixel;
+  LoadRequest request;
+  memset(&request, 0, sizeof request);
+  request.fileName = file;
+  request.bitmap = &bitmap;
+  request.rowCallback = OnReachRow;
+  request.userData = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&r));
+  request.readBufferSize = READ_BUFFER_SIZE;
+  request.fileSummary = summary;
+  request.settings = &host->settings;
+  int32_t result = host->load(&request);
+  return result == RESULT_SUCCESS && r.needed ? r.highest + 1 : 0;
+}
+
 void JsonString(const char *s) {
   putchar('"');
   for (; *s; s++) {
@@ -298,6 +353,7 @@ int CommandDecode(PluginHost *host, const char *file, const char *out, const Dec
   d.height = summary.height;
   d.depth = summary.bitsPerPixel;
   ProgressStart(&d.progress, "decoding", file);
+  if (d.kind == OUTPUT_PNG && (d.depth == 1 || d.depth == 4 || d.depth == 8)) d.reach = MapReach(host, file, &summary);
 
   HostBitmap bitmap;
   memset(&bitmap, 0, sizeof bitmap);
