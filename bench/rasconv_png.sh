@@ -75,8 +75,8 @@ if [ "${1:-}" = big ]; then
   [ -f big24.png ] || $PY "$root/bench/make_images.py" photo24 10000 10000 big24.png
   for opt in "" "--rle"; do
     r=$(RUNS=1 measure wine "$RASCONV" encode big24.png enc.ras $opt) || r="failed -"
-    echo "| encode 10000 x 10000 PNG ${opt:-(standard)} | ${r% *} | ${r#* } | 300 | - |"
-    rm -f enc.ras
+    echo "| encode 10000 x 10000 PNG ${opt:-(standard)} | ${r% *} | ${r#* } | 300 | $(pixels_match big24.png enc.ras) |"
+    rm -f enc.ras big24.png.ppm enc.ras.ppm
   done
   exit 0
 fi
