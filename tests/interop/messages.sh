@@ -61,4 +61,16 @@ out=$(sh "$WINE_RUN" alone/rasconv.exe info good.ras 2>&1)
 if [ $? -eq 1 ] && printf "%s\n" "$out" | grep -q "^rasconv: .*hostkernel.dll: cannot load library (it or a library it needs is missing)$"; then pass; else fail "rasconv without its DLLs: $out"; fi
 expect 0 "  depth:        1 bit per pixel" -- info good.ras
 
+# The options of several files and of the PNG writer.
+expect 2 "$usage" -- decode good.ras good.ras out.png
+expect 2 "$usage" -- decode good.ras out.png --threads 0
+expect 2 "$usage" -- decode good.ras --out-dir d --to ras
+expect 2 "$usage" -- encode small.pbm --out-dir d --to png
+expect 2 "$usage" -- info good.ras --fast
+expect 0 "$usage" -- --help
+expect 1 "rasconv: missing.ras: cannot open file (no such file or directory)" -- decode missing.ras --out-dir d
+if i686-w64-mingw32-objdump -p "$RASCONV_EXE" | grep -q "large address aware"; then pass; else
+  fail "rasconv.exe is not large address aware"
+fi
+
 finish
