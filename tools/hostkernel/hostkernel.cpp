@@ -87,6 +87,8 @@ void WINAPI KernelSetPalette(HostBitmap *bitmap, const uint8_t *entries, int32_t
   PaletteRecord *r = nullptr;
   for (PaletteRecord &p : palettes)
     if (p.bitmap == bitmap) r = &p;
+  for (PaletteRecord &p : palettes)  // a released record before the oldest one
+    if (!r && !p.bitmap) r = &p;
   if (!r) r = &palettes[nextPalette++ % PALETTE_RECORDS];
   r->bitmap = bitmap;
   r->count = count;
@@ -144,6 +146,19 @@ int32_t WINAPI HkLastPalette(const HostBitmap *bitmap, uint8_t *entries, int32_t
     }
   ReleaseSRWLockShared(&paletteLock);
   return count;
+}
+
+int32_t WINAPI HkReleasePalette(const HostBitmap *bitmap) {
+  int32_t released = 0;
+  AcquireSRWLockExclusive(&paletteLock);
+  for (PaletteRecord &p : palettes)
+    if (p.bitmap == bitmap && bitmap) {
+      p.bitmap = nullptr;
+      p.count = 0;
+      released = 1;
+    }
+  ReleaseSRWLockExclusive(&paletteLock);
+  return released;
 }
 
 int32_t WINAPI HkBlockLog(int32_t *entries, int32_t maxEntries) {
