@@ -13,7 +13,12 @@ extern ThreadSettings FallbackSettings;
 int EnsureThreadSettings();
 void InitThreadSettings(ThreadSettings *record);
 void DestroyThreadSettings(void *record);
-void AdoptSettings(const ThreadSettings *caller);
+// Copies the caller's I/O table, user values and options[0..3] into the
+// calling thread's record, creating it first when needed.  Returns 0 when the
+// caller passed a record and the thread has none to copy it into (no memory):
+// the call must not go on, or it would work through the defaults instead of
+// the caller's functions.  A null caller adopts nothing and returns 1.
+int AdoptSettings(const ThreadSettings *caller);
 ThreadSettings *CurrentThreadSettings();
 
 #endif

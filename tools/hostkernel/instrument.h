@@ -22,7 +22,9 @@ typedef int32_t(SUNRAS_CALL *HkPaletteFn)(const HostBitmap *bitmap, uint8_t *ent
 // set for that bitmap, -1 when none), HkStartupCount, HkSetValueCount,
 // HkLastSetValue, HkResetCounters, HkBlockLog(entries, max) (the sizes of the
 // blocks handed out, +size, and freed, -size, in order since the last
-// HkResetCounters; returns their count, of which the first 256 are kept).
+// HkResetCounters; returns their count, of which the first 256 are kept),
+// HkIoCalls (calls of the default file functions KernelOpen, KernelRead,
+// KernelWrite, KernelSeek and KernelClose since the last HkResetCounters).
 
 #ifdef __cplusplus
 }
