@@ -14,12 +14,16 @@
 #include <windows.h>
 
 #include "boundary/kernel.h"
-#include "threadrt/hotkey.h"
 #include "threadrt/spinlock.h"
 
 ThreadSlot *volatile SettingsSlot = NO_SLOT;
 int32_t LiveSettingsCount = 0;
 ThreadSettings FallbackSettings;
+
+// Set before the first record can exist (while the module starts).
+static const RecordHooks *Hooks = nullptr;
+
+void SetRecordHooks(const RecordHooks *hooks) { Hooks = hooks; }
 
 void InitThreadSettings(ThreadSettings *record) {
   record->io.openFn = KernelOpen;
@@ -70,7 +74,7 @@ Creation CreateRecord() {
   record->kernelValue = KernelGetValue();
   // The class comes only with a record that is kept, so a creation that
   // fails leaves no class behind (its window procedure lives in this module).
-  if (firstOfGeneration) RegisterHotKeyClass();
+  if (firstOfGeneration && Hooks) Hooks->generationBegins();
   LiveSettingsCount++;
   SpinLockRelease(&SettingsLock);
   return CREATED;
@@ -83,11 +87,11 @@ int EnsureThreadSettings() { return CreateRecord() == CREATED ? 1 : 0; }
 void DestroyThreadSettings(void *value) {
   ThreadSettings *record = (ThreadSettings *)value;
   SpinLockAcquire(&SettingsLock);
-  if (record->hotKeyWindow) ReleaseHotKeyWindow(record);
+  if (Hooks) Hooks->recordEnds(record);
   KernelFree(record);
   if (--LiveSettingsCount == 0) {
     SettingsSlot = NO_SLOT;  // the running sweep frees the slot itself
-    UnregisterHotKeyClass();
+    if (Hooks) Hooks->generationEnds();
   }
   SpinLockRelease(&SettingsLock);
 }

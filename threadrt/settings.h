@@ -10,6 +10,17 @@ extern ThreadSlot *volatile SettingsSlot;
 extern int32_t LiveSettingsCount;
 extern ThreadSettings FallbackSettings;
 
+// What the services that live on the records (the hot-key window class and
+// windows) do when a generation begins and ends and when a record goes.  The
+// service registers them itself, so that the settings need not know it; each
+// runs under SettingsLock.
+struct RecordHooks {
+  void (*generationBegins)();                 // the first record of a generation is kept
+  void (*recordEnds)(ThreadSettings *record);  // a record is about to be freed
+  void (*generationEnds)();                   // the last record is gone
+};
+void SetRecordHooks(const RecordHooks *hooks);
+
 int EnsureThreadSettings();
 void InitThreadSettings(ThreadSettings *record);
 void DestroyThreadSettings(void *record);
