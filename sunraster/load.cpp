@@ -16,6 +16,8 @@ namespace {
 
 const int32_t FIELDS_OFFSET = 22;  // ras_type's low half up to the end of the header
 const int32_t FIELDS_SIZE = 10;
+// Header fields read again, of which only the low halves count.
+const int TYPE_FIELD = 20, MAP_TYPE_FIELD = 24, MAP_LENGTH_FIELD = 28;
 const uint32_t MAP_TABLE_SIZE = PALETTE_MAX_ENTRIES * 3;
 // Used when the host asks for no read buffer at all.
 const uint32_t DEFAULT_READ_BUFFER_SIZE = 32768;
@@ -135,9 +137,9 @@ int32_t ReadHeaderFields(LoadWork *w, HeaderInfo *h) {
   FileSeek(w->handle, FIELDS_OFFSET, SEEK_FROM_START);
   uint8_t header[RAS_HEADER_SIZE];
   if (FileRead(w->handle, header + FIELDS_OFFSET, FIELDS_SIZE) < FIELDS_SIZE) return RESULT_READ_FAILED;
-  h->type = HeaderLow16(header, 20);
-  h->mapType = HeaderLow16(header, 24);
-  h->mapLength = HeaderLow16(header, 28);
+  h->type = HeaderLow16(header, TYPE_FIELD);
+  h->mapType = HeaderLow16(header, MAP_TYPE_FIELD);
+  h->mapLength = HeaderLow16(header, MAP_LENGTH_FIELD);
   h->byteEncoded = h->type == RT_BYTE_ENCODED;
   return RESULT_SUCCESS;
 }
