@@ -181,7 +181,7 @@ void CheckFile(const Save &s, bool encoded) {
   FUZZ_CHECK(Big32(f + 4) == width && Big32(f + 8) == height && Big32(f + 12) == (uint32_t)s.depth);
   FUZZ_CHECK(Big32(f + 20) == (encoded ? 2u : 1u));
   uint32_t colors = s.depth <= 8 ? (uint32_t)s.converted.colorCount : 0;
-  FUZZ_CHECK(Big32(f + 24) == (s.depth <= 8 ? 1u : 0u) && Big32(f + 28) == 3 * colors);
+  FUZZ_CHECK(Big32(f + 24) == (colors ? 1u : 0u) && Big32(f + 28) == 3 * colors);  // no colours, no map
   FUZZ_CHECK(file->size() >= RAS_HEADER_SIZE + 3 * colors);
   for (uint32_t i = 0; i < colors; i++) {
     const uint8_t *e = s.palette.data() + 8 + 4 * i;

@@ -114,7 +114,7 @@ TEST_F(SaveTest, LayoutAndWriteSequence) {
     uint32_t length = (uint32_t)data.size();
     uint32_t mapLength = c.depth <= 8 ? 3 * (uint32_t)c.colors : 0;
     Bytes header = RasHeader((uint32_t)c.width, (uint32_t)c.height, (uint32_t)c.depth, length,
-                             encoded ? 2 : 1, c.depth <= 8 ? 1 : 0, mapLength);
+                             encoded ? 2 : 1, mapLength ? 1 : 0, mapLength);
     EXPECT_EQ(Hex(Bytes(file.begin(), file.begin() + 32)), Hex(header));
     EXPECT_EQ(Hex(Bytes(file.begin() + 32, file.begin() + c.dataOffset)), Hex(host.ExpectedMap()));
     if (encoded) {

@@ -56,6 +56,7 @@ int32_t StartupCount() { static auto f = K<HkCountFn>("HkStartupCount"); return 
 int32_t SetValueCount() { static auto f = K<HkCountFn>("HkSetValueCount"); return f(); }
 int32_t LastSetValue() { static auto f = K<HkCountFn>("HkLastSetValue"); return f(); }
 void ResetCounters() { static auto f = K<HkSetFn>("HkResetCounters"); f(0); }
+int32_t IoCalls() { static auto f = K<HkCountFn>("HkIoCalls"); return f(); }
 int32_t LastPalette(const HostBitmap *bitmap, uint8_t *entries, int32_t maxEntries) {
   static auto f = K<HkPaletteFn>("HkLastPalette");
   return f(bitmap, entries, maxEntries);

@@ -26,6 +26,8 @@ int32_t StartupCount();
 int32_t SetValueCount();
 int32_t LastSetValue();
 void ResetCounters();
+// Calls of the kernel's default file functions since ResetCounters.
+int32_t IoCalls();
 // Entries (4 bytes each) of the palette last set for the bitmap; -1 when none.
 int32_t LastPalette(const HostBitmap *bitmap, uint8_t *entries, int32_t maxEntries);
 }  // namespace Kernel

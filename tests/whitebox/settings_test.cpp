@@ -330,3 +330,39 @@ TEST_F(SettingsTest, ConcurrentCreationAndDestruction) {
 }
 
 }  // namespace
+
+namespace {
+
+// Adoption tells its caller whether the thread has a record with the
+// caller's values: not when creation fails (then no class is left behind
+// either), yes for a null caller, and yes when a concurrent sweep dropped the
+// new slot, which is no shortage of memory and is retried.
+TEST_F(SettingsTest, AdoptionReportsWhetherTheRecordExists) {
+  MemFs fs;
+  ThreadSettings caller = fs.Settings(0xADD0);
+  for (int failAt = 1; failAt <= 3; failAt++) {  // slot, record, entry
+    SCOPED_TRACE(failAt);
+    Kernel::FailAllocation(failAt);
+    EXPECT_EQ(AdoptSettings(&caller), 0);
+    Kernel::FailAllocation(0);
+    EXPECT_EQ(Own(), nullptr);
+    EXPECT_FALSE(ClassRegistered()) << "a failed creation left the class";
+    EXPECT_EQ(Kernel::SetValueCount(), 0);
+    EXPECT_EQ(Kernel::LiveBlocks(), baseline);
+  }
+  EXPECT_EQ(AdoptSettings(nullptr), 1);
+  EXPECT_EQ(Own(), nullptr);
+
+  SettingsSlot = CreateThreadSlot(DestroyThreadSettings);  // made, not yet filled
+  TestThread sweeper;
+  sweeper.Run([] { CleanupThreadData(0); });  // drops it
+  EXPECT_EQ(AdoptSettings(&caller), 1);
+  ASSERT_NE(Own(), nullptr);
+  EXPECT_EQ(Own()->io.openUser, fs.UserValue(IoCall::Open));
+  EXPECT_EQ(Kernel::LastSetValue(), 0xADD0);
+  EXPECT_TRUE(ClassRegistered());
+  EXPECT_EQ(AdoptSettings(&caller), 1);
+  EXPECT_EQ(LiveSettingsCount, 1);
+}
+
+}  // namespace

@@ -93,6 +93,10 @@ void SUNRAS_CALL KernelStartup(void);                                       /* 3
  *                                           and freed (-size) since the last
  *                                           HkResetCounters, in order; returns
  *                                           their count (the first 256 are kept)
+ *   HkIoCalls()               HkCountFn     calls of the default file services
+ *                                           (KernelOpen, KernelRead, KernelWrite,
+ *                                           KernelSeek, KernelClose) since the
+ *                                           last HkResetCounters
  */
 typedef int32_t(SUNRAS_CALL *HkCountFn)(void);
 typedef void(SUNRAS_CALL *HkSetFn)(int32_t value);
