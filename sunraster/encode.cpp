@@ -172,8 +172,9 @@ uint32_t CopyPlainPortable(const uint8_t *in, uint32_t i, uint32_t n, uint8_t **
   uint8_t *o = *out;
   const uint32_t esc = RepeatByte(ESC);
   while (n - i >= 6) {  // 4 bytes and two more to compare with
+    // A byte equal to both of the next two, or 0x80, stops the plain bytes.
     uint32_t x = LoadWord(in + i), x1 = LoadWord(in + i + 1), x2 = LoadWord(in + i + 2);
-    uint32_t stop = (ZeroBytes(x ^ x1) & ZeroBytes(x1 ^ x2)) | ZeroBytes(x ^ esc);
+    uint32_t stop = ZeroBytes((x ^ x1) | (x1 ^ x2)) | ZeroBytes(x ^ esc);
     if (stop != 0) {
       uint32_t k = FirstByte(stop);
       for (uint32_t j = 0; j < k; ++j) o[j] = in[i + j];
@@ -205,6 +206,50 @@ uint32_t RunEndPortable(const uint8_t *in, uint32_t i, uint32_t n) {
   return i;
 }
 
+// The bulk of a long input in general registers, 8 bytes a step: the plain
+// bytes go out 8 at a time, and the output position advances only past
+// those that count; what lies beyond is overwritten by later output, as in
+// EncodeBulkSse2.
+uint32_t EncodeBulkPortable(const uint8_t *in, uint32_t i, uint32_t n, uint8_t **out) {
+  uint8_t *o = *out;
+  const uint32_t esc = RepeatByte(ESC);
+  while (n - i >= BULK_INPUT_LEFT) {
+    const uint8_t *p = in + i;
+    uint32_t x = LoadWord(p), x1 = LoadWord(p + 1), x2 = LoadWord(p + 2);
+    uint32_t y = LoadWord(p + 4), y1 = LoadWord(p + 5), y2 = LoadWord(p + 6);
+    uint32_t low = ZeroBytes((x ^ x1) | (x1 ^ x2)) | ZeroBytes(x ^ esc);
+    uint32_t high = ZeroBytes((y ^ y1) | (y1 ^ y2)) | ZeroBytes(y ^ esc);
+    StoreWord(o, x);
+    StoreWord(o + 4, y);
+    if ((low | high) == 0) {
+      o += 8;
+      i += 8;
+      continue;
+    }
+    uint32_t k = low != 0 ? FirstByte(low) : 4 + FirstByte(high);
+    o += k;
+    i += k;
+    // A run of up to four bytes (a lone or paired 0x80 among them) is
+    // written here: 80 00 for one 0x80, else 80 m v.
+    const uint8_t v = in[i];
+    uint32_t differ = LoadWord(in + i + 1) ^ RepeatByte(v);
+    if (differ != 0) {
+      uint32_t r = (uint32_t)__builtin_ctz(differ) >> 3;  // equal bytes after v
+      o[0] = ESC;
+      o[1] = (uint8_t)r;
+      o[2] = v;
+      o += 2 + (r != 0);
+      i += 1 + r;
+      continue;
+    }
+    uint32_t end = RunEndPortable(in, i, n);
+    o = PutRun(o, v, end - i, end == n);
+    i = end;
+  }
+  *out = o;
+  return i;
+}
+
 SSE2_FN int32_t EncodeRunsSse2(const uint8_t *input, uint32_t n, uint8_t *output) {
   uint8_t *o = output;
   // Bulk and exact loop may leave off between the two bytes of a pair; the
@@ -221,7 +266,7 @@ SSE2_FN int32_t EncodeRunsSse2(const uint8_t *input, uint32_t n, uint8_t *output
 
 int32_t EncodeRunsPortable(const uint8_t *input, uint32_t n, uint8_t *output) {
   uint8_t *o = output;
-  for (uint32_t i = 0; i < n;) {
+  for (uint32_t i = EncodeBulkPortable(input, 0, n, &o); i < n;) {
     i = CopyPlainPortable(input, i, n, &o);
     uint32_t end = RunEndPortable(input, i, n);
     o = PutRun(o, input[i], end - i, end == n);

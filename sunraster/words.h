@@ -16,10 +16,10 @@ static inline void StoreWord(uint8_t *p, uint32_t w) { memcpy(p, &w, 4); }
 
 static inline uint32_t RepeatByte(uint8_t b) { return b * 0x01010101u; }
 
-// The high bit of every byte of w that is zero, and of no other byte.
-static inline uint32_t ZeroBytes(uint32_t w) {
-  return ~(((w & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | w | 0x7F7F7F7Fu);
-}
+// Non-zero when w has a zero byte; the lowest high bit set then marks the
+// first zero byte (bits above it may be set for bytes that are not zero, so
+// only the first one counts, also in an OR of such masks).
+static inline uint32_t ZeroBytes(uint32_t w) { return (w - 0x01010101u) & ~w & 0x80808080u; }
 
 // Index (0-3) of the first byte whose high bit is set in a non-zero mask.
 static inline uint32_t FirstByte(uint32_t mask) { return (uint32_t)__builtin_ctz(mask) >> 3; }
