@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "bench/common.h"
+#include "bench/paths.h"
 #include "support/plugin.h"
 
 namespace {
@@ -149,7 +150,8 @@ int main() {
   std::vector<LoadCase> cases = Cases();
 
   printf("fltLoad from memory, %ux%u images, read buffer %d bytes; MB = 10^6 bytes of decoded rows;\n"
-         "x warm / x fresh: load time as a multiple of the memcpy reference over the same bytes\n",
+         "x warm / x fresh: load time as a multiple of the memcpy reference over the same bytes;\n"
+         "byte-encoded cases on the SSE2 path, then on the portable one (as without SSE2)\n",
          IMAGE_SIZE, IMAGE_SIZE, READ_BUFFER);
   PrintHeader("");
   for (const LoadCase &c : cases) {
@@ -183,10 +185,18 @@ int main() {
     request.fileSummary = &summary;
     request.settings = &settings;
     int32_t result = 1;
-    double seconds = Best(5, [&] {
+    auto run = [&] {
       int32_t r = ThePlugin().load(&request);
       if (r != 1) result = r;
-    });
+    };
+    double seconds = Best(5, run);
+    const bool encoded = c.file[23] == 2;  // ras_type
+    double portableSeconds = 0;
+    if (encoded) {
+      BenchUsePortablePath(true);
+      portableSeconds = Best(5, run);
+      BenchUsePortablePath(false);
+    }
     if (result != 1) {
       printf("%s: load failed with %d\n", c.name, result);
       return 1;
@@ -194,8 +204,11 @@ int main() {
     char note[160];
     snprintf(note, sizeof note, "(file %.1f MB, work memory %d bytes%s%s)", c.file.size() / 1e6, sink.workBytes,
              c.note.empty() ? "" : "; ", c.note.c_str());
-    PrintLine({c.name, c.decodedBytes, seconds, WarmCopySeconds(c.decodedBytes),
-               FreshCopySeconds(c.decodedBytes), c.goalReference, c.goalFactor, note});
+    double warm = WarmCopySeconds(c.decodedBytes), fresh = FreshCopySeconds(c.decodedBytes);
+    PrintLine({c.name, c.decodedBytes, seconds, warm, fresh, c.goalReference, c.goalFactor, note});
+    if (encoded)
+      PrintLine({"  portable path", c.decodedBytes, portableSeconds, warm, fresh, c.goalReference, 0,
+                 PortableNote(portableSeconds, seconds)});
   }
   return 0;
 }

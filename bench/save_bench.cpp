@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "bench/common.h"
+#include "bench/paths.h"
 #include "support/plugin.h"
 
 namespace {
@@ -112,7 +113,8 @@ int main() {
 
   printf("fltSave to memory, %ux%u images, rows handed over in the file's layout; MB = 10^6 bytes\n"
          "of image rows; x warm / x fresh: save time as a multiple of the memcpy reference over\n"
-         "the same bytes\n",
+         "the same bytes; byte-encoded cases on the SSE2 path, then on the portable one (as\n"
+         "without SSE2)\n",
          EDGE, EDGE);
   PrintHeader("");
   for (const Image &im : images)
@@ -140,10 +142,17 @@ int main() {
       request.settings = &settings;
       int32_t result = ThePlugin().save(&request);  // warm-up: the thread's settings record
       baseBytes = Kernel::LiveBytes();
-      double seconds = Best(5, [&] {
+      auto run = [&] {
         int32_t r = ThePlugin().save(&request);
         if (r != 1) result = r;
-      });
+      };
+      double seconds = Best(5, run);
+      double portableSeconds = 0;
+      if (encoded) {
+        BenchUsePortablePath(true);
+        portableSeconds = Best(5, run);
+        BenchUsePortablePath(false);
+      }
       if (result != 1) {
         printf("%s: save failed with %d\n", im.name, result);
         return 1;
@@ -154,8 +163,11 @@ int main() {
       snprintf(name, sizeof name, "%s, %s", im.name, encoded ? "encoded" : "standard");
       snprintf(note, sizeof note, "(data %.1f MB, work memory %d bytes)", length / 1e6, workBytes);
       size_t bytes = im.rows.size();
-      PrintLine({name, bytes, seconds, WarmCopySeconds(bytes), FreshCopySeconds(bytes),
-                 encoded ? "fresh" : "warm", encoded ? im.encodedGoal : 3.0, note});
+      double warm = WarmCopySeconds(bytes), fresh = FreshCopySeconds(bytes);
+      PrintLine({name, bytes, seconds, warm, fresh, encoded ? "fresh" : "warm", encoded ? im.encodedGoal : 3.0, note});
+      if (encoded)
+        PrintLine({"  portable path", bytes, portableSeconds, warm, fresh, "fresh", 0,
+                   PortableNote(portableSeconds, seconds)});
     }
   return 0;
 }

@@ -13,12 +13,15 @@
 #include "boundary/host.h"
 #include "fuzz/check.h"
 #include "fuzz/native_host.h"
+#include "fuzz/paths.h"
 #include "fuzz/targets.h"
 #include "sunraster/format.h"
 #include "sunraster/load.h"
 #include "sunraster/probe.h"
 
 namespace {
+
+std::vector<uint8_t> trace;  // the rows delivered, the palette, the result
 
 // Work within one input stays small: larger buffers fail as a host out of
 // memory would, and the callback stops a load that delivers more rows.
@@ -148,6 +151,7 @@ int32_t SUNRAS_CALL OnRow(FileSummary *summary, HostBitmap *bitmap, uint8_t *row
   FUZZ_CHECK(((flags & ROW_LAST) != 0) == (rowIndex == l.lastRow));
   FUZZ_CHECK((flags & ~(ROW_ALWAYS | ROW_FIRST | ROW_LAST)) == 0);
   Sink(row, l.readLength);
+  TraceBytes(&trace, row, l.readLength);
   if (l.checkContent) {
     l.model.Row(l.file, l.fileSize, (uint32_t)rowIndex, &l.expected);
     FUZZ_CHECK(l.expected.empty() || memcmp(row, l.expected.data(), l.expected.size()) == 0);
@@ -194,9 +198,7 @@ void SetFaults(uint8_t sel) {
   }
 }
 
-}  // namespace
-
-int FuzzProbeLoad(const uint8_t *data, size_t size) {
+void ProbeLoadOnce(const uint8_t *data, size_t size) {
   Input in{data, size};
   uint8_t bufferSel = in.Byte(), heightSel = in.Byte(), depthSel = in.Byte();
   uint8_t stopSel = in.Byte(), faultSel = in.Byte(), summarySel = in.Byte();
@@ -225,7 +227,7 @@ int FuzzProbeLoad(const uint8_t *data, size_t size) {
   if (result != RESULT_SUCCESS) {
     FUZZ_CHECK(result == RESULT_READ_FAILED || result == RESULT_BAD_FORMAT);
     FUZZ_CHECK(memcmp(&summary, &untouched, sizeof summary) == 0);
-    return 0;
+    return;
   }
   int32_t width = summary.width, height = summary.height, depth = summary.bitsPerPixel;
   FUZZ_CHECK(width == (int32_t)HeaderLow16(file, 4) && height == (int32_t)HeaderLow16(file, 8) &&
@@ -288,6 +290,7 @@ int FuzzProbeLoad(const uint8_t *data, size_t size) {
 
   result = LoadRaster(&request);
   current = nullptr;
+  TraceBytes(&trace, &result, sizeof result);
   CheckClean("the load");
 
   bool validBitmapDepth = bitmapDepth == 1 || bitmapDepth == 4 || bitmapDepth == 8 ||
@@ -328,5 +331,11 @@ int FuzzProbeLoad(const uint8_t *data, size_t size) {
     FUZZ_CHECK(bitmap.colorCount == 0x1234);
     if (result == RESULT_SUCCESS) FUZZ_CHECK(wantCount == 0);
   }
+}
+
+}  // namespace
+
+int FuzzProbeLoad(const uint8_t *data, size_t size) {
+  OnBothPaths(ProbeLoadOnce, data, size, &trace);
   return 0;
 }

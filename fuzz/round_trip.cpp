@@ -12,6 +12,7 @@
 
 #include "fuzz/check.h"
 #include "fuzz/native_host.h"
+#include "fuzz/paths.h"
 #include "fuzz/targets.h"
 #include "sunraster/decode.h"
 #include "sunraster/encode.h"
@@ -19,6 +20,8 @@
 #include "sunraster/input.h"
 
 namespace {
+
+std::vector<uint8_t> trace;  // the encoded stream, the decoded bytes
 
 const uint32_t CHUNKS[8] = {4096, 1, 2, 3, 7, 16, 255, 65536};
 const size_t EXPANDED_LIMIT = 1u << 18;
@@ -49,9 +52,7 @@ std::vector<uint8_t> ReferenceEncode(const uint8_t *in, size_t n) {
   return out;
 }
 
-}  // namespace
-
-int FuzzRoundTrip(const uint8_t *data, size_t size) {
+void RoundTripOnce(const uint8_t *data, size_t size) {
   Input in{data, size};
   uint32_t chunk = CHUNKS[in.Byte() & 7];
   uint8_t mode = in.Byte();
@@ -72,6 +73,7 @@ int FuzzRoundTrip(const uint8_t *data, size_t size) {
   uint8_t *encoded = new uint8_t[2 * (size_t)n + 1];
   memset(encoded, 0xCD, 2 * (size_t)n + 1);
   int32_t length = EncodeRuns(input, n, encoded);
+  if (length >= 0) TraceBytes(&trace, encoded, (size_t)length);
   FUZZ_CHECK(length >= 0 && (uint32_t)length <= n + (n + 1) / 2);
   FUZZ_CHECK(encoded[2 * (size_t)n] == 0xCD);
   for (size_t i = (size_t)length; i < 2 * (size_t)n; i++) FUZZ_CHECK(encoded[i] == 0xCD);  // nothing written past the result
@@ -95,6 +97,8 @@ int FuzzRoundTrip(const uint8_t *data, size_t size) {
   uint8_t *out = new uint8_t[capacity ? capacity : 1];
   memset(out, 0xCD, capacity);
   uint32_t decoded = DecodeRuns(&buffer, (uint32_t)length, out, capacity);
+  TraceBytes(&trace, &decoded, sizeof decoded);
+  TraceBytes(&trace, out, capacity);
   uint32_t keep = n < capacity ? n : capacity;
   FUZZ_CHECK(decoded == keep);
   FUZZ_CHECK(keep == 0 || memcmp(out, plain.data(), keep) == 0);
@@ -108,5 +112,11 @@ int FuzzRoundTrip(const uint8_t *data, size_t size) {
   delete[] chunkBuffer;
   delete[] encoded;
   delete[] input;
+}
+
+}  // namespace
+
+int FuzzRoundTrip(const uint8_t *data, size_t size) {
+  OnBothPaths(RoundTripOnce, data, size, &trace);
   return 0;
 }

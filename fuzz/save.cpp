@@ -20,11 +20,14 @@
 #include "boundary/host.h"
 #include "fuzz/check.h"
 #include "fuzz/native_host.h"
+#include "fuzz/paths.h"
 #include "fuzz/targets.h"
 #include "sunraster/format.h"
 #include "sunraster/save.h"
 
 namespace {
+
+std::vector<uint8_t> trace;  // the result, the file written
 
 const uint32_t ALLOCATION_LIMIT = 2u << 20;
 const uint64_t ROW_BYTES_BUDGET = 512u << 10;
@@ -206,9 +209,7 @@ void CheckFile(const Save &s, bool encoded) {
   }
 }
 
-}  // namespace
-
-int FuzzSave(const uint8_t *data, size_t size) {
+void SaveOnce(const uint8_t *data, size_t size) {
   Input in{data, size};
   uint8_t depthSel = in.Byte(), widthSel = in.Byte(), heightSel = in.Byte(), colorSel = in.Byte();
   uint8_t hostSel = in.Byte(), faultSel = in.Byte(), pixelSel = in.Byte();
@@ -266,6 +267,8 @@ int FuzzSave(const uint8_t *data, size_t size) {
   current = &s;
   int32_t result = SaveRaster(&request);
   current = nullptr;
+  TraceBytes(&trace, &result, sizeof result);
+  if (const NativeHost::Bytes *file = NativeHost::GetFile("out.ras")) TraceBytes(&trace, file->data(), file->size());
   CheckClean("the save");
 
   const bool validDepth = s.depth == 1 || s.depth == 4 || s.depth == 8 || s.depth == 24 || s.depth == 32;
@@ -273,7 +276,7 @@ int FuzzSave(const uint8_t *data, size_t size) {
     FUZZ_CHECK(result == RESULT_BAD_BITS_PER_PIXEL);
     FUZZ_CHECK(s.begins == 0 && NativeHost::Events() == 0 && !NativeHost::GetFile("out.ras"));
     FUZZ_CHECK(request.flags == 0x4000);
-    return 0;
+    return;
   }
   // One conversion, handed back once, as the very last act.
   FUZZ_CHECK(s.begins == 1 && s.ends == 1);
@@ -289,7 +292,7 @@ int FuzzSave(const uint8_t *data, size_t size) {
 
   if (s.beginResult < 1) {
     FUZZ_CHECK(result == s.beginResult && NativeHost::Events() == 0);
-    return 0;
+    return;
   }
   if (result == RESULT_SUCCESS) {
     // Rows top row first, each once; then the file as written.
@@ -300,7 +303,7 @@ int FuzzSave(const uint8_t *data, size_t size) {
       FUZZ_CHECK(s.rowsAsked[(size_t)i] == (s.source.rowOrder == 4 ? h - 1 - i : i));
     FUZZ_CHECK(NativeHost::CallsAfterFault() == 0 && !NativeHost::IoFaults().failOpen);
     CheckFile(s, encoded);
-    return 0;
+    return;
   }
   FUZZ_CHECK(result == RESULT_NO_MEMORY || result == RESULT_CREATE_FAILED ||
              result == RESULT_WRITE_FAILED || result == RESULT_BAD_FORMAT ||
@@ -308,5 +311,11 @@ int FuzzSave(const uint8_t *data, size_t size) {
   if (NativeHost::IoFaults().failOpen) FUZZ_CHECK(result == RESULT_CREATE_FAILED || result == RESULT_BAD_FORMAT ||
                                                   result == RESULT_NULL_RECORD);
   if (result == RESULT_WRITE_FAILED) FUZZ_CHECK(NativeHost::CallsAfterFault() == 0);
+}
+
+}  // namespace
+
+int FuzzSave(const uint8_t *data, size_t size) {
+  OnBothPaths(SaveOnce, data, size, &trace);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "threadrt/codec_choice.h"
 #include "threadrt/hotkey.h"
 #include "threadrt/registry.h"
 #include "threadrt/spinlock.h"
@@ -10,7 +11,10 @@ volatile long AttachCount = 0;
 
 int LibraryNotify(uint32_t reason, const void *ending) {
   switch (reason) {
-    case DLL_PROCESS_ATTACH: InterlockedIncrement(&AttachCount); break;
+    case DLL_PROCESS_ATTACH:
+      InterlockedIncrement(&AttachCount);
+      ChooseCodecPath();
+      break;
     case DLL_PROCESS_DETACH:
       // When the process ends, the system has already stopped every other
       // thread wherever it was, possibly holding one of the spin locks, and
