@@ -136,8 +136,8 @@ void AnalyseRows(Analysis *a, const Layout &l, const uint8_t *data, uint64_t byt
   uint64_t expected = h * stride;
   *imageBytes = expected;
   if (unpadded && l.unpadded != l.padded && h > 0)
-    Report(a, DEFECT_UNPADDED_ROWS, 0, "rows of %u bytes stored without their pad byte",
-           l.unpadded);
+    Report(a, DEFECT_UNPADDED_ROWS, 0, "rows of %u byte%s stored without their pad byte",
+           l.unpadded, Plural(l.unpadded));
   if (bytes < expected) {
     uint64_t missing = h - bytes / stride;
     Report(a, DEFECT_TRUNCATED, missing, "%llu of %llu rows missing (%llu bytes short)", U(missing),
@@ -202,8 +202,8 @@ void AnalyseRuns(Analysis *a, const Layout &l, const uint8_t *data, uint64_t byt
   if (out < image) {
     if (cut == 0 && l.unpadded != l.padded && out == h * l.unpadded) {
       Report(a, DEFECT_UNPADDED_ROWS, 0,
-             "the data decodes to %llu rows of %u bytes, without the pad byte the loader expects",
-             U(h), l.unpadded);
+             "the data decodes to %llu rows of %u byte%s, without the pad byte the loader expects",
+             U(h), l.unpadded, Plural(l.unpadded));
     } else {
       uint64_t missing = h - out / l.padded;
       Report(a, DEFECT_TRUNCATED, missing, "%llu of %llu rows missing (%llu bytes short)",
