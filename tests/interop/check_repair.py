@@ -226,6 +226,7 @@ def main():
     check(rc == 0, "check of clean files exits 0 (got %d)" % rc)
 
     # 3. Repairs: clean, and decoded alike by everyone.
+    repaired = []
     for name in names:
         src = name + ".ras"
         if name in UNREPAIRABLE:
@@ -239,8 +240,7 @@ def main():
             out = name + (".rle" if rle else ".std") + ".ras"
             rc, _ = rasconv("repair", src, out, "--rle" if rle else "--std")
             check(rc == 0, "repair %s %s (%d)" % (src, rle, rc))
-            rc, said = rasconv("check", out)
-            check(rc == 0 and said == "", "repaired %s checks clean: %s" % (out, said))
+            repaired.append(out)
             rc, _ = rasconv("decode", out, out + ".ppm")
             check(rc == 0 and pixels(open(out + ".ppm", "rb").read()) == want, "rasconv decodes " + out)
             depth = depth_of(out)
@@ -252,6 +252,8 @@ def main():
                 got = peer_decode(peer, out)
                 check(got == want, "%s decodes %s to the pixels of rasconv decode %s%s" %
                       (peer, out, src, "" if isinstance(got, tuple) else ": %s" % got))
+    rc, said = rasconv("check", *repaired)
+    check(rc == 0 and said == "", "repaired files check clean: %s" % said)
     rc, _ = rasconv("repair", "truncated.ras")
     check(rc == 2, "repair without an output is a usage error (%d)" % rc)
 

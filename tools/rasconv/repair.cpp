@@ -256,7 +256,7 @@ int CommandRepair(PluginHost *host, const char *in, const char *out, bool rle) {
   for (int k = 0; k < DEFECT_KINDS; k++) {
     if (!before.defects[k].found) continue;
     DefectKind kind = static_cast<DefectKind>(k);
-    fprintf(stderr, "rasconv: %s: fixed %s (%s): %s\n", in, DefectName(kind), before.defects[k].detail,
+    fprintf(stderr, "rasconv: %s: fixed %s: %s; %s\n", in, DefectName(kind), before.defects[k].detail,
             Remedy(kind));
   }
   if (before.defectCount == 0) fprintf(stderr, "rasconv: %s: no defects; rewritten as it was\n", in);
