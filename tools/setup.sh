@@ -3,18 +3,18 @@
 # the MinGW-w64 i686 toolchain, Wine with 32-bit support (the i386
 # architecture is added for it), GoogleTest's sources, netpbm and ImageMagick
 # (interoperability tests), stb (rasconv's PNG), clang with its runtimes and
-# multilib (the native sanitizer and fuzzing lane), Pillow for Debian's
-# /usr/bin/python3 (a peer of the check and repair test).
+# multilib (the native sanitizer and fuzzing lane).
 set -e
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
 need=""
 for p in cmake make binutils g++-mingw-w64-i686 googletest netpbm imagemagick \
-         gcc-multilib g++-multilib clang libclang-rt-14-dev libstb-dev wine wine32:i386 \
-         python3-pil; do
+         gcc-multilib g++-multilib clang libclang-rt-14-dev libstb-dev wine wine32:i386; do
   have "$p" || need="$need $p"
 done
+# Pillow for Debian's /usr/bin/python3: a peer in the check and repair test.
+have python3-pil || need="$need python3-pil"
 [ -n "$need" ] || exit 0
 echo "setup: installing$need"
 dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
