@@ -286,9 +286,8 @@ void AnalyseRaster(const uint8_t *file, uint32_t size, Analysis *a) {
   // full one made up for the depth.
   uint32_t entries = equalRgb && a->mapLength >= 3 ? a->mapLength / 3 : MAX_MAP_ENTRIES;
   if (entries > MAX_MAP_ENTRIES) entries = MAX_MAP_ENTRIES;
-  IndexScan scan;
-  IndexScanStart(&scan, a->depth, a->width, a->type == RT_BYTE_ENCODED ? l.padded : l.unpadded,
-                 entries);
+  IndexScan scan;  // standard rows get the stride they are found to have
+  IndexScanStart(&scan, a->depth, a->width, l.padded, entries);
 
   uint64_t stored = 0;  // the image data as stored (encoded for byte-encoded files)
   if (a->type == RT_BYTE_ENCODED) AnalyseRuns(a, l, data, bytes, &scan, &stored);
@@ -296,7 +295,7 @@ void AnalyseRaster(const uint8_t *file, uint32_t size, Analysis *a) {
 
   if (scan.beyond > 0)
     Report(a, DEFECT_INDEX_BEYOND_MAP, scan.beyond,
-           "%llu pixel%s use indices beyond the map's %u entr%s (highest index %u)",
+           "%llu pixel%s with an index beyond the map's %u entr%s (highest index %u)",
            U(scan.beyond), Plural(scan.beyond), entries, entries == 1 ? "y" : "ies", scan.highest);
 
   if (a->length == 0 && a->type == RT_OLD) return;  // customary for the oldest type
