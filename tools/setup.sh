@@ -15,6 +15,8 @@ for p in cmake make binutils g++-mingw-w64-i686 googletest netpbm imagemagick \
          qemu-user; do
   have "$p" || need="$need $p"
 done
+# Pillow for Debian's /usr/bin/python3: a peer in the check and repair test.
+have python3-pil || need="$need python3-pil"
 [ -n "$need" ] || exit 0
 echo "setup: installing$need"
 dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386

@@ -4,8 +4,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "tools/rasconv/check.h"
 #include "tools/rasconv/commands.h"
 #include "tools/rasconv/image.h"
+#include "tools/rasconv/repair.h"
 
 namespace {
 
@@ -15,7 +17,9 @@ int Usage() {
           "usage:\n"
           "  rasconv info FILE.ras\n"
           "  rasconv decode FILE.ras OUT.png|OUT.ppm|OUT.pgm|OUT.pam\n"
-          "  rasconv encode IN.png|IN.ppm|IN.pgm|IN.pbm OUT.ras [--depth 1|4|8|24|32] [--rle]\n",
+          "  rasconv encode IN.png|IN.ppm|IN.pgm|IN.pbm OUT.ras [--depth 1|4|8|24|32] [--rle]\n"
+          "  rasconv check FILE.ras... [--json]\n"
+          "  rasconv repair IN.ras OUT.ras [--rle|--std]\n",
           RASCONV_VERSION);
   return 2;
 }
@@ -61,6 +65,34 @@ int main(int argc, char **argv) {
     }
     PluginHost host;
     return PluginHostStart(&host) ? CommandEncode(&host, argv[2], argv[3], depth, rle) : 1;
+  }
+  if (!strcmp(command, "check") && argc >= 3) {
+    bool json = false;
+    int files = 0;
+    for (int i = 2; i < argc; i++) {
+      if (!strcmp(argv[i], "--json")) json = true;
+      else files++;
+    }
+    if (files == 0) return Usage();
+    PluginHost host;
+    if (!PluginHostStart(&host)) return 1;
+    int status = 0;
+    for (int i = 2; i < argc; i++)
+      if (strcmp(argv[i], "--json") && CommandCheck(&host, argv[i], json) != 0) status = 1;
+    return status;
+  }
+  if (!strcmp(command, "repair") && (argc == 4 || argc == 5)) {
+    bool rle = false;
+    if (argc == 5) {
+      if (!strcmp(argv[4], "--rle")) {
+        rle = true;
+      } else if (strcmp(argv[4], "--std")) {
+        fprintf(stderr, "rasconv: unknown option %s\n", argv[4]);
+        return Usage();
+      }
+    }
+    PluginHost host;
+    return PluginHostStart(&host) ? CommandRepair(&host, argv[2], argv[3], rle) : 1;
   }
   return Usage();
 }
