@@ -16,16 +16,6 @@
 
 namespace {
 
-// The blocks one thread's record costs: the record and its registry entry.
-const int32_t RECORD_BLOCKS = 2;
-// And the settings slot, while any record lives.
-const int32_t SLOT_BLOCKS = 1;
-
-bool ClassRegistered() {
-  WNDCLASSA wc;
-  return GetClassInfoA(GetModuleHandleA(nullptr), "BrixGlobalHotKeyClass", &wc) != 0;
-}
-
 BOOL Notify(DWORD reason) { return ThePlugin().dllMain(ThePlugin().dll, reason, nullptr); }
 
 // One probe of a file of the given width through the caller's file system.

@@ -16,6 +16,7 @@
 #include "threadrt/settings.h"
 #include "support/raster.h"
 #include "support/save_host.h"
+#include "testkit/tokens.h"
 
 namespace {
 
@@ -40,32 +41,6 @@ Bytes Encode(const Bytes &input) {
   for (size_t i = (size_t)n; i < out.size(); ++i)
     if (out[i] != 0x5C) ADD_FAILURE() << "byte " << i << " written beyond the length " << n;
   out.resize((size_t)n);
-  return out;
-}
-
-// The token rules written out run by run, as plainly as possible.
-Bytes ReferenceEncode(const Bytes &in) {
-  Bytes out;
-  for (size_t i = 0; i < in.size();) {
-    uint8_t v = in[i];
-    size_t end = i + 1;
-    while (end < in.size() && in[end] == v) end++;
-    size_t length = end - i;
-    bool last = end == in.size();
-    auto token = [&](size_t bytes) {  // 1 to 256 bytes of v
-      if (bytes == 1 && v != 0x80) out.push_back(v);
-      else if (bytes == 1) out.insert(out.end(), {0x80, 0x00});
-      else out.insert(out.end(), {0x80, (uint8_t)(bytes - 1), v});
-    };
-    if (length == 2 && !last && v != 0x80) {
-      out.insert(out.end(), {v, v});
-    } else {
-      size_t left = length;
-      for (; left > 256; left -= 256) token(256);
-      token(left);
-    }
-    i = end;
-  }
   return out;
 }
 
