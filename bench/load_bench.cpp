@@ -84,14 +84,14 @@ std::vector<LoadCase> Cases() {
   std::vector<LoadCase> cases;
   const size_t pixels = (size_t)IMAGE_SIZE * IMAGE_SIZE;
   Bytes gray = Gray(IMAGE_SIZE, IMAGE_SIZE);
-  Bytes encoded = EncodeRunsForBench(gray.data(), gray.size());
-  cases.push_back({"8-bit encoded, photo-like", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded),
+  Bytes encoded = EncodeValidRuns(gray.data(), gray.size());
+  cases.push_back({"8-bit encoded, photo-like", RasImage(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded),
                    (uint32_t)pixels, "fresh", 2.0, TokenNote(encoded)});
   Bytes smooth(pixels);
   for (uint32_t y = 0; y < IMAGE_SIZE; y++)
     for (uint32_t x = 0; x < IMAGE_SIZE; x++) smooth[(size_t)y * IMAGE_SIZE + x] = SmoothNoisy(x, y);
-  encoded = EncodeRunsForBench(smooth.data(), smooth.size());
-  cases.push_back({"8-bit encoded, smooth, light noise", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded),
+  encoded = EncodeValidRuns(smooth.data(), smooth.size());
+  cases.push_back({"8-bit encoded, smooth, light noise", RasImage(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded),
                    (uint32_t)pixels, "fresh", 0, TokenNote(encoded)});
   smooth = Bytes();
 
@@ -99,18 +99,18 @@ std::vector<LoadCase> Cases() {
   Bytes flat(pixels);
   for (uint32_t y = 0; y < IMAGE_SIZE; y++)
     for (uint32_t x = 0; x < IMAGE_SIZE; x++) flat[(size_t)y * IMAGE_SIZE + x] = (uint8_t)(((x / 700) * 37 + (y / 900) * 91) & 0xFF);
-  encoded = EncodeRunsForBench(flat.data(), flat.size());
-  cases.push_back({"8-bit encoded, flat", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded), (uint32_t)pixels,
+  encoded = EncodeValidRuns(flat.data(), flat.size());
+  cases.push_back({"8-bit encoded, flat", RasImage(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded), (uint32_t)pixels,
                    "fresh", 1.5, TokenNote(encoded)});
 
   Bytes rgb(pixels * 3);
   for (uint32_t y = 0; y < IMAGE_SIZE; y++)
     for (uint32_t x = 0; x < IMAGE_SIZE; x++)
       for (int c = 0; c < 3; c++) rgb[((size_t)y * IMAGE_SIZE + x) * 3 + c] = Photo(x, y, c);
-  cases.push_back({"24-bit standard", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 24, 1, {}, rgb), (uint32_t)rgb.size(), "warm", 3.0, ""});
+  cases.push_back({"24-bit standard", RasImage(IMAGE_SIZE, IMAGE_SIZE, 24, 1, {}, rgb), (uint32_t)rgb.size(), "warm", 3.0, ""});
   rgb = Bytes();
 
-  cases.push_back({"8-bit standard", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 8, 1, GreyMap(), gray), (uint32_t)pixels, "warm", 3.0, ""});
+  cases.push_back({"8-bit standard", RasImage(IMAGE_SIZE, IMAGE_SIZE, 8, 1, GreyMap(), gray), (uint32_t)pixels, "warm", 3.0, ""});
 
   // 1 bit, ordered dither of the photo: bit 1 is black.
   static const int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
@@ -120,8 +120,8 @@ std::vector<LoadCase> Cases() {
     for (uint32_t x = 0; x < IMAGE_SIZE; x++)
       if (gray[(size_t)y * IMAGE_SIZE + x] < BAYER[y & 3][x & 3] * 16 + 8)
         bits[(size_t)y * stride + x / 8] |= (uint8_t)(0x80 >> (x & 7));
-  encoded = EncodeRunsForBench(bits.data(), bits.size());
-  cases.push_back({"1-bit encoded, dithered", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 1, 2, {}, encoded), (uint32_t)bits.size(),
+  encoded = EncodeValidRuns(bits.data(), bits.size());
+  cases.push_back({"1-bit encoded, dithered", RasImage(IMAGE_SIZE, IMAGE_SIZE, 1, 2, {}, encoded), (uint32_t)bits.size(),
                    "fresh", 4.0, TokenNote(encoded)});
   return cases;
 }
@@ -144,7 +144,8 @@ int32_t SUNRAS_CALL TakeRow(FileSummary *, HostBitmap *, uint8_t *row, int32_t f
 
 int main() {
   BenchInit();
-  BenchFs fs;
+  MemFs fs;
+  fs.logCalls = false;  // plain copies: the figures show the DLL's own work
   ThreadSettings settings = fs.Settings();
   std::vector<LoadCase> cases = Cases();
 
@@ -153,19 +154,15 @@ int main() {
          IMAGE_SIZE, IMAGE_SIZE, READ_BUFFER);
   PrintHeader("");
   for (const LoadCase &c : cases) {
-    fs.File("image.ras") = c.file;
+    fs.files["image.ras"] = c.file;
     FileSummary summary;
     memset(&summary, 0, sizeof summary);
-    InfoRequest info;
-    memset(&info, 0, sizeof info);
-    info.fileHandle = fs.Open("image.ras", 0);
-    info.fileSummary = &summary;
-    info.settings = &settings;
+    InfoRequest info = ProbeRequest(fs.OpenDirect("image.ras"), &summary, &settings, 0);
     if (ThePlugin().info(&info) != 1) {
       printf("%s: probe failed\n", c.name);
       return 1;
     }
-    fs.Close(info.fileHandle);
+    fs.CloseDirect(info.fileHandle);
 
     HostBitmap bitmap;
     memset(&bitmap, 0, sizeof bitmap);

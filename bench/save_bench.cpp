@@ -105,7 +105,8 @@ std::vector<Image> Images() {
 
 int main() {
   BenchInit();
-  BenchFs fs;
+  MemFs fs;
+  fs.logCalls = false;  // plain copies: the figures show the DLL's own work
   ThreadSettings settings = fs.Settings();
   for (int i = 0; i < 256; i++) paletteBlock[8 + 4 * i] = paletteBlock[9 + 4 * i] = paletteBlock[10 + 4 * i] = (uint8_t)i;
   std::vector<Image> images = Images();
@@ -127,7 +128,7 @@ int main() {
         b->colorCount = im.colors;
       }
       hostRow.assign(im.stride, 0);
-      fs.File("out.ras") = Bytes();
+      fs.files["out.ras"] = Bytes();
       SaveRequest request;
       memset(&request, 0, sizeof request);
       request.fileName = "out.ras";
@@ -148,8 +149,7 @@ int main() {
         printf("%s: save failed with %d\n", im.name, result);
         return 1;
       }
-      const Bytes &file = fs.File("out.ras");
-      uint32_t length = (uint32_t)file[16] << 24 | (uint32_t)file[17] << 16 | (uint32_t)file[18] << 8 | file[19];
+      uint32_t length = HeaderField(fs.files["out.ras"], 4);
       char name[64], note[96];
       snprintf(name, sizeof name, "%s, %s", im.name, encoded ? "encoded" : "standard");
       snprintf(note, sizeof note, "(data %.1f MB, work memory %d bytes)", length / 1e6, workBytes);
