@@ -14,6 +14,7 @@
 #include "fuzz/check.h"
 #include "fuzz/native_host.h"
 #include "fuzz/targets.h"
+#include "testkit/requests.h"
 #include "sunraster/format.h"
 #include "sunraster/load.h"
 #include "sunraster/probe.h"
@@ -212,11 +213,7 @@ int FuzzProbeLoad(const uint8_t *data, size_t size) {
   FileSummary summary, untouched;
   memset(&summary, 0x5A, sizeof summary);
   untouched = summary;
-  InfoRequest info;
-  memset(&info, 0xEE, sizeof info);
-  info.fileHandle = handle;
-  info.fileSummary = &summary;
-  info.settings = nullptr;
+  InfoRequest info = ProbeRequest(handle, &summary, nullptr);
   int32_t result = ProbeRaster(&info);
   FUZZ_CHECK(NativeHost::IsOpen(handle));  // the probe never closes the host's handle
   NativeHost::CloseDirect(handle);
