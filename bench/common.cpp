@@ -7,10 +7,12 @@
 #include "boundary/kernel.h"
 #include "support/plugin.h"
 
-void BenchInit() {
+ThreadSettings BenchInit(MemFs &fs) {
   ThePlugin();
   Kernel::FillPattern(false);
   Kernel::FailAllocation(0);
+  fs.logCalls = false;
+  return fs.Settings();
 }
 
 double Seconds() {
@@ -33,6 +35,15 @@ double Best(int reps, const std::function<void()> &run) {
     if (t < best) best = t;
   }
   return best;
+}
+
+int32_t BestOfCalls(int reps, const std::function<int32_t()> &call, double *seconds) {
+  int32_t result = 1;
+  *seconds = Best(reps, [&] {
+    int32_t r = call();
+    if (r != 1) result = r;
+  });
+  return result;
 }
 
 namespace {

@@ -17,12 +17,17 @@
 #include "testkit/tokens.h"
 
 // Turns off the stand-in kernel's fill pattern (it would add a pass over
-// every new block) and resolves the plugin.  Call once at the start.
-void BenchInit();
+// every new block) and the file set's call log (reads and writes are then
+// plain copies, so the figures show the DLL's own work), and resolves the
+// plugin.  Call once at the start; returns settings that reach `fs`.
+ThreadSettings BenchInit(MemFs &fs);
 
 double Seconds();
 // The shortest of `reps` runs of `run`, in seconds.
 double Best(int reps, const std::function<void()> &run);
+// The same for an entry point call: 1 when every run returned 1, else the
+// last other result; the shortest time goes to *seconds.
+int32_t BestOfCalls(int reps, const std::function<int32_t()> &call, double *seconds);
 
 // memcpy of `bytes` between two buffers already in use ("warm"), and into a
 // buffer just obtained from the kernel allocator ("fresh": the copy pays for

@@ -143,10 +143,8 @@ int32_t SUNRAS_CALL TakeRow(FileSummary *, HostBitmap *, uint8_t *row, int32_t f
 }  // namespace
 
 int main() {
-  BenchInit();
   MemFs fs;
-  fs.logCalls = false;  // plain copies: the figures show the DLL's own work
-  ThreadSettings settings = fs.Settings();
+  ThreadSettings settings = BenchInit(fs);
   std::vector<LoadCase> cases = Cases();
 
   printf("fltLoad from memory, %ux%u images, read buffer %d bytes; MB = 10^6 bytes of decoded rows;\n"
@@ -179,11 +177,8 @@ int main() {
     request.readBufferSize = READ_BUFFER;
     request.fileSummary = &summary;
     request.settings = &settings;
-    int32_t result = 1;
-    double seconds = Best(5, [&] {
-      int32_t r = ThePlugin().load(&request);
-      if (r != 1) result = r;
-    });
+    double seconds = 0;
+    int32_t result = BestOfCalls(5, [&] { return ThePlugin().load(&request); }, &seconds);
     if (result != 1) {
       printf("%s: load failed with %d\n", c.name, result);
       return 1;

@@ -104,10 +104,8 @@ std::vector<Image> Images() {
 }  // namespace
 
 int main() {
-  BenchInit();
   MemFs fs;
-  fs.logCalls = false;  // plain copies: the figures show the DLL's own work
-  ThreadSettings settings = fs.Settings();
+  ThreadSettings settings = BenchInit(fs);
   for (int i = 0; i < 256; i++) paletteBlock[8 + 4 * i] = paletteBlock[9 + 4 * i] = paletteBlock[10 + 4 * i] = (uint8_t)i;
   std::vector<Image> images = Images();
 
@@ -141,10 +139,9 @@ int main() {
       request.settings = &settings;
       int32_t result = ThePlugin().save(&request);  // warm-up: the thread's settings record
       baseBytes = Kernel::LiveBytes();
-      double seconds = Best(5, [&] {
-        int32_t r = ThePlugin().save(&request);
-        if (r != 1) result = r;
-      });
+      double seconds = 0;
+      int32_t timed = BestOfCalls(5, [&] { return ThePlugin().save(&request); }, &seconds);
+      if (result == 1) result = timed;
       if (result != 1) {
         printf("%s: save failed with %d\n", im.name, result);
         return 1;

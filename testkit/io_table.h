@@ -45,11 +45,13 @@ class IoTap : public IoTarget {
  public:
   FileIoTable inner{};
 
+  // The handle's life:
   int32_t DoOpen(const char *name, int32_t flags, int32_t mode, uint32_t user) override;
+  int32_t DoClose(int32_t h, uint32_t user) override;
+  // What happens in between:
   int32_t DoRead(int32_t h, void *buffer, int32_t count, uint32_t user) override;
   int32_t DoWrite(int32_t h, const void *buffer, int32_t count, uint32_t user) override;
   int32_t DoSeek(int32_t h, int32_t offset, int32_t origin, uint32_t user) override;
-  int32_t DoClose(int32_t h, uint32_t user) override;
 
  protected:
   virtual void Before(IoCall::Op) {}

@@ -80,15 +80,22 @@ int32_t MemFs::DoOpen(const char *name, int32_t flags, int32_t mode, uint32_t us
   return Log({IoCall::Open, flags, mode, 0, result, user});
 }
 
+MemFs::Open_ *MemFs::Usable(int32_t h, int32_t count, bool fail) {
+  auto it = open_.find(h);
+  if (it == open_.end() || count < 0) return nullptr;
+  if (fail) {
+    faultsFired++;
+    return nullptr;
+  }
+  return &it->second;
+}
+
 int32_t MemFs::DoRead(int32_t h, void *buffer, int32_t count, uint32_t user) {
   int n = ++reads_;
   int32_t result = -1;
-  auto it = open_.find(h);
-  if (it != open_.end() && count >= 0 && n == failReadAt) {
-    faultsFired++;
-  } else if (it != open_.end() && count >= 0) {
-    const Bytes &data = files[it->second.name];
-    int64_t avail = (int64_t)data.size() - it->second.pos;
+  if (Open_ *o = Usable(h, count, n == failReadAt)) {
+    const Bytes &data = files[o->name];
+    int64_t avail = (int64_t)data.size() - o->pos;
     if (avail < 0) avail = 0;
     int64_t take = count < avail ? count : avail;
     if (n == shortReadAt && take > 0) {
@@ -97,8 +104,8 @@ int32_t MemFs::DoRead(int32_t h, void *buffer, int32_t count, uint32_t user) {
     }
     if (zeroReadsFrom && n >= zeroReadsFrom) take = 0;
     if (n == failReadMidwayAt) take /= 2;
-    if (take > 0) memcpy(buffer, data.data() + it->second.pos, (size_t)take);
-    it->second.pos += take;
+    if (take > 0) memcpy(buffer, data.data() + o->pos, (size_t)take);
+    o->pos += take;
     result = (int32_t)take;
     if (n == overReadAt) result = count + 1;
     if (n == failReadMidwayAt) result = -1;
@@ -110,19 +117,16 @@ int32_t MemFs::DoRead(int32_t h, void *buffer, int32_t count, uint32_t user) {
 int32_t MemFs::DoWrite(int32_t h, const void *buffer, int32_t count, uint32_t user) {
   int n = ++writes_;
   int32_t result = -1;
-  auto it = open_.find(h);
-  if (it != open_.end() && count >= 0 && n == failWriteAt) {
-    faultsFired++;
-  } else if (it != open_.end() && count >= 0) {
+  if (Open_ *o = Usable(h, count, n == failWriteAt)) {
     int64_t put = count;
     if (n == shortWriteAt && put > 0) {
       put--;
       faultsFired++;
     }
-    Bytes &data = files[it->second.name];
-    if ((int64_t)data.size() < it->second.pos + put) data.resize((size_t)(it->second.pos + put));
-    if (put > 0) memcpy(data.data() + it->second.pos, buffer, (size_t)put);
-    it->second.pos += put;
+    Bytes &data = files[o->name];
+    if ((int64_t)data.size() < o->pos + put) data.resize((size_t)(o->pos + put));
+    if (put > 0) memcpy(data.data() + o->pos, buffer, (size_t)put);
+    o->pos += put;
     result = (int32_t)put;
   }
   return Log({IoCall::Write, h, count, 0, result, user});

@@ -78,6 +78,9 @@ class MemFs : public IoTarget, public FaultSwitches {
     int64_t pos;
     bool direct;
   };
+  // The open file a read or write of `count` bytes works on; null when the
+  // call fails: a handle not open, a negative count, or its fault (`fail`).
+  Open_ *Usable(int32_t h, int32_t count, bool fail);
   int32_t Log(const IoCall &call) {
     if (logCalls) calls.push_back(call);
     return call.result;
