@@ -4,7 +4,8 @@
 //   1  bitmap height (mostly the probed height; off by one, 0, extremes)
 //   2  bitmap depth (mostly the probed depth; every valid one, invalid ones)
 //   3  row callback: the row (1-7, 0 never) at which it stops, and its result
-//   4  faults: an allocation or an I/O call that fails
+//   4  faults: an allocation or an I/O call that fails, a read that
+//      reports more than asked or -1 after delivering half
 //   5  FileSummary members replaced by values a careless host might leave
 #include <string.h>
 
@@ -191,6 +192,8 @@ void SetFaults(uint8_t sel) {
     case 11: f.failOpen = true; break;
     case 12: f.shortReadAt = 1 + (sel & 3); break;
     case 13: f.failReadAt = 1 + (sel & 3); break;
+    case 14: f.overReadAt = 1 + (sel & 7); break;
+    case 15: f.failReadMidwayAt = 1 + (sel & 7); break;
     default: break;
   }
 }
