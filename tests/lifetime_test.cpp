@@ -127,6 +127,7 @@ TEST_F(LifetimeTest, AttachesAreCountedAndTheLastDetachReleasesEverything) {
   // the other threads may have been stopped inside a lock.
   EXPECT_EQ(ThePlugin().dllMain(ThePlugin().dll, DLL_PROCESS_DETACH, (LPVOID)1), TRUE);
   EXPECT_EQ(Kernel::LiveBlocks(), all);
+  EXPECT_TRUE(ClassRegistered()) << "the generation ended at a process-ending detach";
   EXPECT_EQ(Notify(DLL_PROCESS_ATTACH), TRUE);
 
   // The detach that ends the last attach releases every record and the slot.
