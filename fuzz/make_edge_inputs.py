@@ -4,7 +4,7 @@ their bounds: long runs and literal blocks that start near the end of a
 load's image buffer, escapes among the last bytes of an input chunk, and
 encoder inputs whose runs meet the end of a 32-byte block.  Each of them
 once passed unnoticed with a margin made too small, so they stay in
-fuzz/regressions/ for good.  Run again after changing it; the files are
+fuzz/regressions/ for good (python3 fuzz/make_edge_inputs.py writes them).  Run again after changing it; the files are
 committed."""
 import os
 import struct
@@ -46,12 +46,24 @@ def main():
         for before in range(chunk - 3, chunk + 1):
             write("probe_load", "escape_at_chunk_end_c%d_at%d" % (chunk, before),
                   probe_load_input(chunk, raster(512, 1, 8, long_run_after(before))))
-    # round_trip: chunk 4096, plain bytes, exact decoder capacity.
-    for n in (31, 32, 33, 63, 64, 65):
-        for run in (1, 2, 3, 17):
-            data = [(7 * i + 1) % 0x7F for i in range(n - run)] + [0x80 if run == 1 else 0x44] * run
-            write("round_trip", "run_at_block_end_n%d_r%d" % (n, run), bytes([0, 0]) + bytes(data))
-
+    # round_trip: chunk 4096, (count, value) pairs, exact decoder capacity.
+    # Plain bytes in whole 32-byte blocks, then one run to the end.  The
+    # encoder's bulk loop stores 32 plain bytes at a time and stops 8256
+    # bytes before the end, so that later output covers what it stored past
+    # its position; a bulk loop that went on too close to the end would
+    # take a run of at most 2560 bytes (10 tokens, 30 bytes) as its last
+    # block and leave stored bytes standing past the stream's end.
+    for plain in (32, 64, 8224, 8256):
+        for run in (1, 3, 257, 1000, 2560):
+            pairs = []
+            for i in range(plain):
+                pairs += [0, 1 + (i % 0x7E)]
+            left = run
+            while left > 0:
+                take = min(left, 256)
+                pairs += [take - 1, 0xC3]
+                left -= take
+            write("round_trip", "run_after_bulk_p%d_r%d" % (plain, run), bytes([0, 0x80]) + bytes(pairs))
 
 if __name__ == "__main__":
     main()

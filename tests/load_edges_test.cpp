@@ -160,3 +160,18 @@ TEST_F(LoadEdgesTest, ImageBufferSizeAsTheKernelSeesIt) {
     ExpectClean();
   }
 }
+
+// Runs of every length the format has, each after a few literals, so that
+// runs of every length start at every offset of a 16-byte store.
+TEST_F(LoadEdgesTest, RunsOfEveryLength) {
+  Bytes stream;
+  for (int length = 2; length <= 256; length++) {
+    stream.insert(stream.end(), (size_t)(length % 5), (uint8_t)length);
+    stream.insert(stream.end(), {0x80, (uint8_t)(length - 1), (uint8_t)(0x100 - length)});
+  }
+  Bytes image;
+  ASSERT_TRUE(DecodeTokens(stream, &image));
+  uint32_t width = 1024, height = (uint32_t)(image.size() / width + 1);
+  for (int32_t chunk : {4096, 37})
+    ExpectDecoded(width, height, Cat({stream, Repeat(0x22, 32)}), chunk);
+}

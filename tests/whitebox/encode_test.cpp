@@ -216,3 +216,18 @@ TEST(EncodeRuns, RoundTripThroughTheLoadersDecoder) {
 }
 
 }  // namespace
+
+// Plain bytes in whole 32-byte blocks, then one run to the end: the bulk
+// loop's 32-byte stores past its position are covered by later output only
+// while it keeps its distance from the end (a run of 2560 bytes is 10
+// tokens, 30 bytes).
+TEST(EncodeRuns, RunAfterTheLastBulkBlock) {
+  for (size_t plain : {32u, 64u, 8224u, 8256u})
+    for (size_t run : {1u, 3u, 257u, 1000u, 2560u}) {
+      SCOPED_TRACE(testing::Message() << plain << " plain bytes, then a run of " << run);
+      Bytes input;
+      for (size_t i = 0; i < plain; i++) input.push_back((uint8_t)(1 + i % 0x7E));
+      input.insert(input.end(), run, 0xC3);
+      ASSERT_TRUE(Encode(input) == ReferenceEncode(input));
+    }
+}
