@@ -16,6 +16,7 @@
 #include "fuzz/native_host.h"
 #include "fuzz/targets.h"
 #include "testkit/requests.h"
+#include "testkit/tokens.h"
 #include "sunraster/format.h"
 #include "sunraster/load.h"
 #include "sunraster/probe.h"
@@ -62,19 +63,10 @@ struct Model {
     valid = true;
     if (type != RT_BYTE_ENCODED || (bitmapRows + 1) * stride > ALLOCATION_LIMIT) return;
     image.assign((size_t)((bitmapRows + 1) * stride), 0);
-    size_t out = 0;
-    for (size_t i = dataStart; i < size;) {
-      uint8_t b = file[i++];
-      size_t n = 1;
-      if (b == RAS_ESCAPE) {
-        if (i >= size) break;
-        n = (size_t)file[i++] + 1;
-        if (n == 1) b = RAS_ESCAPE;
-        else if (i >= size) break;
-        else b = file[i++];
-      }
-      for (; n > 0 && out < image.size(); n--) image[out++] = b;
-    }
+    Bytes decoded;  // the whole tokens; one cut off by the end gives nothing
+    if (dataStart < size) DecodeTokens(file + dataStart, size - dataStart, &decoded);
+    size_t keep = decoded.size() < image.size() ? decoded.size() : image.size();
+    if (keep) memcpy(image.data(), decoded.data(), keep);
   }
 
   // Row r as the host must see it.

@@ -19,7 +19,7 @@ Bytes EncodeValidRuns(const uint8_t *in, size_t n);
 inline Bytes EncodeValidRuns(const Bytes &in) { return EncodeValidRuns(in.data(), in.size()); }
 
 // Decodes the stream into *out (replacing its contents); false when the
-// stream ends inside a token.
+// stream ends inside a token, with the tokens before it decoded.
 bool DecodeTokens(const uint8_t *stream, size_t n, Bytes *out);
 inline bool DecodeTokens(const Bytes &stream, Bytes *out) {
   return DecodeTokens(stream.data(), stream.size(), out);
