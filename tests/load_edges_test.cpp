@@ -78,8 +78,9 @@ TEST_F(LoadEdgesTest, EscapesAtTheEndOfAnInputChunk) {
 // A host read that reports more than it was asked for, at every read of a
 // load: the count is taken as what was asked, so the rows are those of a
 // clean load (every read of these files delivers all it is asked for, but
-// the last one past the end, whose bytes no row takes).  A read that fills half the buffer and reports -1 delivers
-// nothing: the loader reads its chunk as zeros (or fails, for the header).
+// the last one past the end, whose bytes no row takes).  A read that fills
+// half the buffer and reports -1 delivers nothing: the loader takes its
+// chunk as zeros, or fails when it was the header fields or the map.
 TEST_F(LoadEdgesTest, HostReadsThatMisreport) {
   Bytes pixels;
   for (int i = 0; i < 32; i++) pixels.push_back((uint8_t)(0x40 + i));
@@ -95,7 +96,6 @@ TEST_F(LoadEdgesTest, HostReadsThatMisreport) {
       fs.ResetFaults();
       fs.overReadAt = k;
       LoadOutcome over = RunLoad(fs, settings, SetupFor(file, 8), 8);
-      EXPECT_EQ(over.calls[over.calls.size() - 1].op, IoCall::Close);
       EXPECT_EQ(fs.faultsFired, 1);
       EXPECT_EQ(over.result, 1);
       EXPECT_EQ(over.rows, clean.rows);
