@@ -105,9 +105,8 @@ std::vector<Image> Images() {
 }  // namespace
 
 int main() {
-  BenchInit();
-  BenchFs fs;
-  ThreadSettings settings = fs.Settings();
+  MemFs fs;
+  ThreadSettings settings = BenchInit(fs);
   for (int i = 0; i < 256; i++) paletteBlock[8 + 4 * i] = paletteBlock[9 + 4 * i] = paletteBlock[10 + 4 * i] = (uint8_t)i;
   std::vector<Image> images = Images();
 
@@ -129,7 +128,7 @@ int main() {
         b->colorCount = im.colors;
       }
       hostRow.assign(im.stride, 0);
-      fs.File("out.ras") = Bytes();
+      fs.files["out.ras"] = Bytes();
       SaveRequest request;
       memset(&request, 0, sizeof request);
       request.fileName = "out.ras";
@@ -142,23 +141,21 @@ int main() {
       request.settings = &settings;
       int32_t result = ThePlugin().save(&request);  // warm-up: the thread's settings record
       baseBytes = Kernel::LiveBytes();
-      auto run = [&] {
-        int32_t r = ThePlugin().save(&request);
-        if (r != 1) result = r;
-      };
-      double seconds = Best(5, run);
+      double seconds = 0;
+      auto call = [&] { return ThePlugin().save(&request); };
+      int32_t timed = BestOfCalls(5, call, &seconds);
+      if (result == 1) result = timed;
       double portableSeconds = 0;
-      if (encoded) {
+      if (encoded && result == 1) {
         BenchUsePortablePath(true);
-        portableSeconds = Best(5, run);
+        result = BestOfCalls(5, call, &portableSeconds);
         BenchUsePortablePath(false);
       }
       if (result != 1) {
         printf("%s: save failed with %d\n", im.name, result);
         return 1;
       }
-      const Bytes &file = fs.File("out.ras");
-      uint32_t length = (uint32_t)file[16] << 24 | (uint32_t)file[17] << 16 | (uint32_t)file[18] << 8 | file[19];
+      uint32_t length = HeaderField(fs.files["out.ras"], 4);
       char name[64], note[96];
       snprintf(name, sizeof name, "%s, %s", im.name, encoded ? "encoded" : "standard");
       snprintf(note, sizeof note, "(data %.1f MB, work memory %d bytes)", length / 1e6, workBytes);

@@ -4,7 +4,8 @@
 //   1  bitmap height (mostly the probed height; off by one, 0, extremes)
 //   2  bitmap depth (mostly the probed depth; every valid one, invalid ones)
 //   3  row callback: the row (1-7, 0 never) at which it stops, and its result
-//   4  faults: an allocation or an I/O call that fails
+//   4  faults: an allocation or an I/O call that fails, a read that
+//      reports more than asked or -1 after delivering half
 //   5  FileSummary members replaced by values a careless host might leave
 #include <string.h>
 
@@ -15,6 +16,8 @@
 #include "fuzz/native_host.h"
 #include "fuzz/paths.h"
 #include "fuzz/targets.h"
+#include "testkit/requests.h"
+#include "testkit/tokens.h"
 #include "sunraster/format.h"
 #include "sunraster/load.h"
 #include "sunraster/probe.h"
@@ -63,19 +66,10 @@ struct Model {
     valid = true;
     if (type != RT_BYTE_ENCODED || (bitmapRows + 1) * stride > ALLOCATION_LIMIT) return;
     image.assign((size_t)((bitmapRows + 1) * stride), 0);
-    size_t out = 0;
-    for (size_t i = dataStart; i < size;) {
-      uint8_t b = file[i++];
-      size_t n = 1;
-      if (b == RAS_ESCAPE) {
-        if (i >= size) break;
-        n = (size_t)file[i++] + 1;
-        if (n == 1) b = RAS_ESCAPE;
-        else if (i >= size) break;
-        else b = file[i++];
-      }
-      for (; n > 0 && out < image.size(); n--) image[out++] = b;
-    }
+    Bytes decoded;  // the whole tokens; one cut off by the end gives nothing
+    if (dataStart < size) DecodeTokens(file + dataStart, size - dataStart, &decoded);
+    size_t keep = decoded.size() < image.size() ? decoded.size() : image.size();
+    if (keep) memcpy(image.data(), decoded.data(), keep);
   }
 
   // Row r as the host must see it.
@@ -194,6 +188,8 @@ void SetFaults(uint8_t sel) {
     case 11: f.failOpen = true; break;
     case 12: f.shortReadAt = 1 + (sel & 3); break;
     case 13: f.failReadAt = 1 + (sel & 3); break;
+    case 14: f.overReadAt = 1 + (sel & 7); break;
+    case 15: f.failReadMidwayAt = 1 + (sel & 7); break;
     default: break;
   }
 }
@@ -214,11 +210,7 @@ void ProbeLoadOnce(const uint8_t *data, size_t size) {
   FileSummary summary, untouched;
   memset(&summary, 0x5A, sizeof summary);
   untouched = summary;
-  InfoRequest info;
-  memset(&info, 0xEE, sizeof info);
-  info.fileHandle = handle;
-  info.fileSummary = &summary;
-  info.settings = nullptr;
+  InfoRequest info = ProbeRequest(handle, &summary, nullptr);
   int32_t result = ProbeRaster(&info);
   FUZZ_CHECK(NativeHost::IsOpen(handle));  // the probe never closes the host's handle
   NativeHost::CloseDirect(handle);

@@ -21,6 +21,7 @@
 #include "fuzz/check.h"
 #include "fuzz/native_host.h"
 #include "fuzz/paths.h"
+#include "testkit/tokens.h"
 #include "fuzz/targets.h"
 #include "sunraster/format.h"
 #include "sunraster/save.h"
@@ -151,29 +152,6 @@ void SetFaults(uint8_t sel, Save *s) {
   }
 }
 
-uint32_t Big32(const uint8_t *p) { return (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-
-// The rows of a byte-encoded stream by the token rules; false when the
-// stream ends inside a token.
-bool Decode(const uint8_t *p, size_t n, std::vector<uint8_t> *out) {
-  for (size_t i = 0; i < n;) {
-    uint8_t b = p[i++];
-    if (b != RAS_ESCAPE) {
-      out->push_back(b);
-      continue;
-    }
-    if (i >= n) return false;
-    uint8_t count = p[i++];
-    if (count == 0) {
-      out->push_back(RAS_ESCAPE);
-      continue;
-    }
-    if (i >= n) return false;
-    out->insert(out->end(), (size_t)count + 1, p[i++]);
-  }
-  return true;
-}
-
 // The saved file, read back: header, map, then the rows as the host gave them.
 void CheckFile(const Save &s, bool encoded) {
   const NativeHost::Bytes *file = NativeHost::GetFile("out.ras");
@@ -197,7 +175,7 @@ void CheckFile(const Save &s, bool encoded) {
   size_t dataSize = file->size() - RAS_HEADER_SIZE - 3 * colors;
   if (encoded) {
     std::vector<uint8_t> decoded;
-    FUZZ_CHECK(Decode(data, dataSize, &decoded));
+    FUZZ_CHECK(DecodeTokens(data, dataSize, &decoded));
     FUZZ_CHECK(decoded == image);
     FUZZ_CHECK(NativeHost::WriteCounts().size() == 2);  // header and map, then the stream
   } else {

@@ -53,8 +53,7 @@ class FaultSweep : public PluginTest {
     return o;
   }
   void ClearFaults() {
-    fs.failOpen = false;
-    fs.shortReadAt = fs.failReadAt = fs.shortWriteAt = fs.failWriteAt = 0;
+    fs.ResetFaults();
     Kernel::FailAllocation(0);
   }
   // One conversion handed back, last of all, with our blocks returned and
@@ -183,7 +182,7 @@ TEST_F(FaultSweep, SaveAllocationFailureAtEachAllocation) {
     }
     for (int32_t k = 1; k <= allocations + 1; ++k) {
       SCOPED_TRACE(testing::Message() << "allocation " << k);
-      fs.files.clear();
+      fs.Reset();
       SaveHost host;
       Kernel::FailAllocation(k);
       int32_t result = SaveOnce(host, c, settings);
@@ -215,8 +214,7 @@ TEST_F(FaultSweep, SaveIoFaultAtEachCall) {
     for (int k = 1; k <= (int)writes; ++k) {
       for (bool fail : {false, true}) {
         SCOPED_TRACE(testing::Message() << (fail ? "write -1 at " : "short write at ") << k);
-        fs.files.clear();
-        fs.ResetLog();
+        fs.Reset();
         (fail ? fs.failWriteAt : fs.shortWriteAt) = k;
         SaveHost host;
         int32_t result = SaveOnce(host, c, settings);
@@ -227,7 +225,7 @@ TEST_F(FaultSweep, SaveIoFaultAtEachCall) {
         ExpectClean();
       }
     }
-    fs.files.clear();
+    fs.Reset();
     fs.failOpen = true;
     SaveHost host;
     int32_t result = SaveOnce(host, c, settings);
@@ -304,7 +302,7 @@ TEST_F(FaultSweep, SaveSizesThatWrapAreRefused) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    fs.files.clear();
+    fs.Reset();
     Kernel::ResetCounters();
     SaveHost host;
     host.SetImage(2, 2, c.depth, 2);

@@ -8,15 +8,11 @@
 #include "support/memfs.h"
 #include "support/plugin.h"
 #include "support/raster.h"
+#include "testkit/requests.h"
 #include "support/runtime_thread.h"
 #include "support/save_host.h"
 
 namespace {
-
-bool ClassRegistered() {
-  WNDCLASSA wc;
-  return GetClassInfoA(GetModuleHandleA(nullptr), "BrixGlobalHotKeyClass", &wc) != 0;
-}
 
 int32_t ProbeWith(HMODULE dll, MemFs &fs, ThreadSettings *settings) {
   FltInfoFn info = (FltInfoFn)(void *)GetProcAddress(dll, MAKEINTRESOURCEA(ORDINAL_INFO));
@@ -24,11 +20,7 @@ int32_t ProbeWith(HMODULE dll, MemFs &fs, ThreadSettings *settings) {
   fs.files["t.ras"] = RasFile(RasHeader(4, 2, 8, 0, 1, 0, 0), Bytes(), Bytes(8));
   int32_t h = fs.OpenDirect("t.ras");
   FileSummary s;
-  InfoRequest r;
-  memset(&r, 0, sizeof r);
-  r.fileHandle = h;
-  r.fileSummary = &s;
-  r.settings = settings;
+  InfoRequest r = ProbeRequest(h, &s, settings, 0);
   int32_t result = info(&r);
   fs.DoClose(h, 0);
   return result;

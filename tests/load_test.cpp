@@ -293,8 +293,7 @@ TEST_F(LoadTest, FailureTable) {
     Kernel::FailAllocation(c.failAllocation);
     LoadOutcome o = Load(setup, 2);
     Kernel::FailAllocation(0);
-    fs.failOpen = false;
-    fs.failReadAt = 0;
+    fs.ResetFaults();
     EXPECT_EQ(o.result, c.result);
     EXPECT_TRUE(o.rows.empty());
     EXPECT_EQ(Kernel::SetValueCount(), setValues + 1) << "settings adopted first";

@@ -18,11 +18,6 @@
 
 namespace {
 
-bool ClassRegistered() {
-  WNDCLASSA wc;
-  return GetClassInfoA(GetModuleHandleA(nullptr), HOTKEY_CLASS_NAME, &wc) != 0;
-}
-
 ThreadSettings *Own() { return (ThreadSettings *)GetThreadValue(SettingsSlot); }
 
 bool AllZero(const void *p, size_t n) {
@@ -63,11 +58,7 @@ TEST_F(SettingsTest, NewRecordHasTheDefaults) {
 
   ThreadSettings expect;
   memset(&expect, 0, sizeof expect);
-  expect.io.openFn = KernelOpen;
-  expect.io.readFn = KernelRead;
-  expect.io.writeFn = KernelWrite;
-  expect.io.seekFn = KernelSeek;
-  expect.io.closeFn = KernelClose;
+  SetIoFunctions(&expect.io, KernelOpen, KernelRead, KernelWrite, KernelSeek, KernelClose);
   const int32_t options[9] = {7, 150, 150, 1, INT_MAX, 0, 0, -100, 1};
   memcpy(expect.options, options, sizeof options);
   ASSERT_GT(GetTempPathA(MAX_PATH, expect.tempPath), 0u);
