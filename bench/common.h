@@ -1,6 +1,6 @@
-// Shared parts of the benchmarks: in-memory files behind a FileIoTable,
-// timing, the memcpy references, a run-length encoder for test images, and
-// the printed table.
+// Shared parts of the benchmarks: timing, the memcpy references and the
+// printed table.  Files, raster builders and the run-length encoder for test
+// images come from the support kit (MemFs with its call log off).
 #pragma once
 
 #include <stddef.h>
@@ -11,58 +11,29 @@
 #include <vector>
 
 #include "boundary/host.h"
-
-using Bytes = std::vector<uint8_t>;
-
-// Files held in memory; reads and writes are plain copies, so the figures
-// show the DLL's own work.  One instance per thread.
-class BenchFs {
- public:
-  // The file's bytes; a write past the end grows it.
-  Bytes &File(const std::string &name) { return files_[Index(name)].bytes; }
-  // A settings record whose table reaches this file system.
-  ThreadSettings Settings();
-
-  int32_t Open(const char *name, int32_t flags);
-  int32_t Read(int32_t handle, void *buffer, int32_t count);
-  int32_t Write(int32_t handle, const void *buffer, int32_t count);
-  int32_t Seek(int32_t handle, int32_t offset, int32_t origin);
-  int32_t Close(int32_t handle);
-
- private:
-  struct Entry {
-    std::string name;
-    Bytes bytes;
-  };
-  struct Handle {
-    int file;  // -1: closed
-    int64_t pos;
-  };
-  int Index(const std::string &name);
-  Handle *Find(int32_t handle);
-  std::vector<Entry> files_;
-  std::vector<Handle> handles_;
-};
+#include "testkit/memfs.h"
+#include "testkit/raster.h"
+#include "testkit/requests.h"
+#include "testkit/tokens.h"
 
 // Turns off the stand-in kernel's fill pattern (it would add a pass over
-// every new block) and resolves the plugin.  Call once at the start.
-void BenchInit();
+// every new block) and the file set's call log (reads and writes are then
+// plain copies, so the figures show the DLL's own work), and resolves the
+// plugin.  Call once at the start; returns settings that reach `fs`.
+ThreadSettings BenchInit(MemFs &fs);
 
 double Seconds();
 // The shortest of `reps` runs of `run`, in seconds.
 double Best(int reps, const std::function<void()> &run);
+// The same for an entry point call: 1 when every run returned 1, else the
+// last other result; the shortest time goes to *seconds.
+int32_t BestOfCalls(int reps, const std::function<int32_t()> &call, double *seconds);
 
 // memcpy of `bytes` between two buffers already in use ("warm"), and into a
 // buffer just obtained from the kernel allocator ("fresh": the copy pays for
 // the first touch of every new page).  Best of a few runs, in seconds.
 double WarmCopySeconds(size_t bytes);
 double FreshCopySeconds(size_t bytes);
-
-// Byte-encoded form of `data` (runs of 3 or more, and every 0x80, as runs).
-Bytes EncodeRunsForBench(const uint8_t *data, size_t size);
-// A Sun raster file: header, map, data.
-Bytes BenchRaster(uint32_t width, uint32_t height, uint32_t depth, uint32_t type, const Bytes &map,
-                  const Bytes &data);
 
 // One line of results: the case, its decoded or encoded byte count, the
 // seconds it took, the two references and the goal (a limit on seconds as a

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "bench/common.h"
+#include "bench/paths.h"
 #include "support/plugin.h"
 
 namespace {
@@ -84,14 +85,14 @@ std::vector<LoadCase> Cases() {
   std::vector<LoadCase> cases;
   const size_t pixels = (size_t)IMAGE_SIZE * IMAGE_SIZE;
   Bytes gray = Gray(IMAGE_SIZE, IMAGE_SIZE);
-  Bytes encoded = EncodeRunsForBench(gray.data(), gray.size());
-  cases.push_back({"8-bit encoded, photo-like", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded),
+  Bytes encoded = EncodeValidRuns(gray.data(), gray.size());
+  cases.push_back({"8-bit encoded, photo-like", RasImage(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded),
                    (uint32_t)pixels, "fresh", 2.0, TokenNote(encoded)});
   Bytes smooth(pixels);
   for (uint32_t y = 0; y < IMAGE_SIZE; y++)
     for (uint32_t x = 0; x < IMAGE_SIZE; x++) smooth[(size_t)y * IMAGE_SIZE + x] = SmoothNoisy(x, y);
-  encoded = EncodeRunsForBench(smooth.data(), smooth.size());
-  cases.push_back({"8-bit encoded, smooth, light noise", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded),
+  encoded = EncodeValidRuns(smooth.data(), smooth.size());
+  cases.push_back({"8-bit encoded, smooth, light noise", RasImage(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded),
                    (uint32_t)pixels, "fresh", 0, TokenNote(encoded)});
   smooth = Bytes();
 
@@ -99,18 +100,18 @@ std::vector<LoadCase> Cases() {
   Bytes flat(pixels);
   for (uint32_t y = 0; y < IMAGE_SIZE; y++)
     for (uint32_t x = 0; x < IMAGE_SIZE; x++) flat[(size_t)y * IMAGE_SIZE + x] = (uint8_t)(((x / 700) * 37 + (y / 900) * 91) & 0xFF);
-  encoded = EncodeRunsForBench(flat.data(), flat.size());
-  cases.push_back({"8-bit encoded, flat", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded), (uint32_t)pixels,
+  encoded = EncodeValidRuns(flat.data(), flat.size());
+  cases.push_back({"8-bit encoded, flat", RasImage(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded), (uint32_t)pixels,
                    "fresh", 1.5, TokenNote(encoded)});
 
   Bytes rgb(pixels * 3);
   for (uint32_t y = 0; y < IMAGE_SIZE; y++)
     for (uint32_t x = 0; x < IMAGE_SIZE; x++)
       for (int c = 0; c < 3; c++) rgb[((size_t)y * IMAGE_SIZE + x) * 3 + c] = Photo(x, y, c);
-  cases.push_back({"24-bit standard", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 24, 1, {}, rgb), (uint32_t)rgb.size(), "warm", 3.0, ""});
+  cases.push_back({"24-bit standard", RasImage(IMAGE_SIZE, IMAGE_SIZE, 24, 1, {}, rgb), (uint32_t)rgb.size(), "warm", 3.0, ""});
   rgb = Bytes();
 
-  cases.push_back({"8-bit standard", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 8, 1, GreyMap(), gray), (uint32_t)pixels, "warm", 3.0, ""});
+  cases.push_back({"8-bit standard", RasImage(IMAGE_SIZE, IMAGE_SIZE, 8, 1, GreyMap(), gray), (uint32_t)pixels, "warm", 3.0, ""});
 
   // 1 bit, ordered dither of the photo: bit 1 is black.
   static const int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
@@ -120,8 +121,8 @@ std::vector<LoadCase> Cases() {
     for (uint32_t x = 0; x < IMAGE_SIZE; x++)
       if (gray[(size_t)y * IMAGE_SIZE + x] < BAYER[y & 3][x & 3] * 16 + 8)
         bits[(size_t)y * stride + x / 8] |= (uint8_t)(0x80 >> (x & 7));
-  encoded = EncodeRunsForBench(bits.data(), bits.size());
-  cases.push_back({"1-bit encoded, dithered", BenchRaster(IMAGE_SIZE, IMAGE_SIZE, 1, 2, {}, encoded), (uint32_t)bits.size(),
+  encoded = EncodeValidRuns(bits.data(), bits.size());
+  cases.push_back({"1-bit encoded, dithered", RasImage(IMAGE_SIZE, IMAGE_SIZE, 1, 2, {}, encoded), (uint32_t)bits.size(),
                    "fresh", 4.0, TokenNote(encoded)});
   return cases;
 }
@@ -143,29 +144,25 @@ int32_t SUNRAS_CALL TakeRow(FileSummary *, HostBitmap *, uint8_t *row, int32_t f
 }  // namespace
 
 int main() {
-  BenchInit();
-  BenchFs fs;
-  ThreadSettings settings = fs.Settings();
+  MemFs fs;
+  ThreadSettings settings = BenchInit(fs);
   std::vector<LoadCase> cases = Cases();
 
   printf("fltLoad from memory, %ux%u images, read buffer %d bytes; MB = 10^6 bytes of decoded rows;\n"
-         "x warm / x fresh: load time as a multiple of the memcpy reference over the same bytes\n",
+         "x warm / x fresh: load time as a multiple of the memcpy reference over the same bytes;\n"
+         "byte-encoded cases on the SSE2 path, then on the portable one (as without SSE2)\n",
          IMAGE_SIZE, IMAGE_SIZE, READ_BUFFER);
   PrintHeader("");
   for (const LoadCase &c : cases) {
-    fs.File("image.ras") = c.file;
+    fs.files["image.ras"] = c.file;
     FileSummary summary;
     memset(&summary, 0, sizeof summary);
-    InfoRequest info;
-    memset(&info, 0, sizeof info);
-    info.fileHandle = fs.Open("image.ras", 0);
-    info.fileSummary = &summary;
-    info.settings = &settings;
+    InfoRequest info = ProbeRequest(fs.OpenDirect("image.ras"), &summary, &settings, 0);
     if (ThePlugin().info(&info) != 1) {
       printf("%s: probe failed\n", c.name);
       return 1;
     }
-    fs.Close(info.fileHandle);
+    fs.CloseDirect(info.fileHandle);
 
     HostBitmap bitmap;
     memset(&bitmap, 0, sizeof bitmap);
@@ -182,11 +179,16 @@ int main() {
     request.readBufferSize = READ_BUFFER;
     request.fileSummary = &summary;
     request.settings = &settings;
-    int32_t result = 1;
-    double seconds = Best(5, [&] {
-      int32_t r = ThePlugin().load(&request);
-      if (r != 1) result = r;
-    });
+    double seconds = 0;
+    auto call = [&] { return ThePlugin().load(&request); };
+    int32_t result = BestOfCalls(5, call, &seconds);
+    const bool encoded = c.file[23] == 2;  // ras_type
+    double portableSeconds = 0;
+    if (encoded && result == 1) {
+      BenchUsePortablePath(true);
+      result = BestOfCalls(5, call, &portableSeconds);
+      BenchUsePortablePath(false);
+    }
     if (result != 1) {
       printf("%s: load failed with %d\n", c.name, result);
       return 1;
@@ -194,8 +196,11 @@ int main() {
     char note[160];
     snprintf(note, sizeof note, "(file %.1f MB, work memory %d bytes%s%s)", c.file.size() / 1e6, sink.workBytes,
              c.note.empty() ? "" : "; ", c.note.c_str());
-    PrintLine({c.name, c.decodedBytes, seconds, WarmCopySeconds(c.decodedBytes),
-               FreshCopySeconds(c.decodedBytes), c.goalReference, c.goalFactor, note});
+    double warm = WarmCopySeconds(c.decodedBytes), fresh = FreshCopySeconds(c.decodedBytes);
+    PrintLine({c.name, c.decodedBytes, seconds, warm, fresh, c.goalReference, c.goalFactor, note});
+    if (encoded)
+      PrintLine({"  portable path", c.decodedBytes, portableSeconds, warm, fresh, c.goalReference, 0,
+                 PortableNote(portableSeconds, seconds)});
   }
   return 0;
 }

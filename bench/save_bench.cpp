@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "bench/common.h"
+#include "bench/paths.h"
 #include "support/plugin.h"
 
 namespace {
@@ -104,15 +105,15 @@ std::vector<Image> Images() {
 }  // namespace
 
 int main() {
-  BenchInit();
-  BenchFs fs;
-  ThreadSettings settings = fs.Settings();
+  MemFs fs;
+  ThreadSettings settings = BenchInit(fs);
   for (int i = 0; i < 256; i++) paletteBlock[8 + 4 * i] = paletteBlock[9 + 4 * i] = paletteBlock[10 + 4 * i] = (uint8_t)i;
   std::vector<Image> images = Images();
 
   printf("fltSave to memory, %ux%u images, rows handed over in the file's layout; MB = 10^6 bytes\n"
          "of image rows; x warm / x fresh: save time as a multiple of the memcpy reference over\n"
-         "the same bytes\n",
+         "the same bytes; byte-encoded cases on the SSE2 path, then on the portable one (as\n"
+         "without SSE2)\n",
          EDGE, EDGE);
   PrintHeader("");
   for (const Image &im : images)
@@ -127,7 +128,7 @@ int main() {
         b->colorCount = im.colors;
       }
       hostRow.assign(im.stride, 0);
-      fs.File("out.ras") = Bytes();
+      fs.files["out.ras"] = Bytes();
       SaveRequest request;
       memset(&request, 0, sizeof request);
       request.fileName = "out.ras";
@@ -140,22 +141,30 @@ int main() {
       request.settings = &settings;
       int32_t result = ThePlugin().save(&request);  // warm-up: the thread's settings record
       baseBytes = Kernel::LiveBytes();
-      double seconds = Best(5, [&] {
-        int32_t r = ThePlugin().save(&request);
-        if (r != 1) result = r;
-      });
+      double seconds = 0;
+      auto call = [&] { return ThePlugin().save(&request); };
+      int32_t timed = BestOfCalls(5, call, &seconds);
+      if (result == 1) result = timed;
+      double portableSeconds = 0;
+      if (encoded && result == 1) {
+        BenchUsePortablePath(true);
+        result = BestOfCalls(5, call, &portableSeconds);
+        BenchUsePortablePath(false);
+      }
       if (result != 1) {
         printf("%s: save failed with %d\n", im.name, result);
         return 1;
       }
-      const Bytes &file = fs.File("out.ras");
-      uint32_t length = (uint32_t)file[16] << 24 | (uint32_t)file[17] << 16 | (uint32_t)file[18] << 8 | file[19];
+      uint32_t length = HeaderField(fs.files["out.ras"], 4);
       char name[64], note[96];
       snprintf(name, sizeof name, "%s, %s", im.name, encoded ? "encoded" : "standard");
       snprintf(note, sizeof note, "(data %.1f MB, work memory %d bytes)", length / 1e6, workBytes);
       size_t bytes = im.rows.size();
-      PrintLine({name, bytes, seconds, WarmCopySeconds(bytes), FreshCopySeconds(bytes),
-                 encoded ? "fresh" : "warm", encoded ? im.encodedGoal : 3.0, note});
+      double warm = WarmCopySeconds(bytes), fresh = FreshCopySeconds(bytes);
+      PrintLine({name, bytes, seconds, warm, fresh, encoded ? "fresh" : "warm", encoded ? im.encodedGoal : 3.0, note});
+      if (encoded)
+        PrintLine({"  portable path", bytes, portableSeconds, warm, fresh, "fresh", 0,
+                   PortableNote(portableSeconds, seconds)});
     }
   return 0;
 }

@@ -15,11 +15,11 @@
 #else
 #define SUNRAS_CALL
 #endif
-#if defined(__cplusplus)
+#if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1600))
 #define SUNRAS_STATIC_ASSERT(c, m) static_assert(c, m)
-#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define SUNRAS_STATIC_ASSERT(c, m) _Static_assert(c, m)
-#else /* C89/C99: a negative array size stops the build */
+#else /* C89/C99 and C++98: a negative array size stops the build */
 #define SUNRAS_CAT2(a, b) a##b
 #define SUNRAS_CAT(a, b) SUNRAS_CAT2(a, b)
 #define SUNRAS_STATIC_ASSERT(c, m) typedef char SUNRAS_CAT(sunras_layout_check_, __LINE__)[(c) ? 1 : -1]

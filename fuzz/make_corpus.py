@@ -206,6 +206,43 @@ def save():
     return files
 
 
+def analyse():
+    """Whole files for the defect analyser: clean ones of every depth and
+    type, and one for every kind of damage it names."""
+    files = {}
+    for depth in (1, 4, 8, 24, 32):
+        for w in (5, 6):
+            h = 3
+            row = row_length(depth, w)
+            stride = padded(row)
+            cmap = bytes(range(12)) if depth <= 8 else b""
+            maptype = 1 if cmap else 0
+            data = pattern(stride * h, depth)
+            files["std_%dbit_w%d" % (depth, w)] = header(w, h, depth, stride * h, 1, maptype, len(cmap)) + cmap + data
+            enc = encode(data)
+            files["rle_%dbit_w%d" % (depth, w)] = header(w, h, depth, len(enc), 2, maptype, len(cmap)) + cmap + enc
+            files["unpadded_%dbit_w%d" % (depth, w)] = header(w, h, depth, row * h, 1, 0, 0) + pattern(row * h)
+    base = header(4, 3, 8, 12, 1, 1, 6) + bytes(range(6))
+    files["truncated"] = base + pattern(5)
+    files["trailing"] = base + pattern(15)
+    files["index_beyond"] = base + bytes(range(12))
+    files["unpadded_short_map"] = header(5, 3, 8, 15, 1, 1, 6) + bytes(range(6)) + pattern(15)
+    files["rle_unpadded_short_map"] = header(5, 3, 8, 15, 2, 1, 6) + bytes(range(6)) + pattern(15)
+    files["map_cut"] = header(4, 3, 8, 12, 1, 1, 768) + bytes(40)
+    files["odd_long_map"] = header(4, 1, 8, 4, 1, 1, 800) + bytes(800) + pattern(4)
+    files["unknown_types"] = header(4, 1, 8, 4, 9, 7, 3) + bytes(3) + pattern(4)
+    files["depth_16"] = header(4, 1, 16, 8, 1, 0, 0) + pattern(8)
+    files["short"] = header(4, 1, 8, 4, 1, 0, 0)[:17]
+    files["not_raster"] = b"P5 4 1 255 " + pattern(4)
+    rle = header(4, 3, 8, 0, 2, 0, 0)
+    files["rle_cut_escape"] = rle + bytes([1, 0x80])
+    files["rle_cut_count"] = rle + bytes([1, 0x80, 9])
+    files["rle_overflow"] = rle + bytes([0x80, 0xFF, 7, 1, 2])
+    files["rle_unpadded"] = header(3, 2, 8, 6, 2, 0, 0) + pattern(6)
+    files["huge_sparse"] = header(65535, 65535, 32, 0xFFFFFFFF, 2, 1, 3) + bytes(3) + bytes([0x80, 0xFF, 0x80]) * 8
+    return files
+
+
 def write(target, files):
     out = os.path.join(HERE, "corpus", target)
     shutil.rmtree(out, ignore_errors=True)
@@ -219,3 +256,4 @@ if __name__ == "__main__":
     write("probe_load", probe_load())
     write("round_trip", round_trip())
     write("save", save())
+    write("analyse", analyse())

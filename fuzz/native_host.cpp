@@ -1,5 +1,5 @@
-// In-memory stand-in for the routed file operations and the host kernel
-// library.  Blocks come from malloc at exactly the size asked, so that the
+// In-memory stand-in for the routed file operations (the support kit's file
+// set, with its call log off) and the host kernel library.  Blocks come from malloc at exactly the size asked, so that the
 // address sanitizer sees one byte past any work buffer.  One thread only.
 #include "fuzz/native_host.h"
 
@@ -23,21 +23,12 @@
 
 #include "boundary/fileio.h"
 #include "boundary/kernel.h"
+#include "testkit/memfs.h"
 
 namespace {
 
 const uint32_t DEFAULT_ALLOCATION_LIMIT = 256u << 20;
 
-struct File {
-  std::string name;
-  NativeHost::Bytes data;
-};
-struct Handle {
-  int32_t handle;
-  size_t file;
-  int64_t pos;
-  bool direct;
-};
 struct Palette {
   const HostBitmap *bitmap;
   int32_t count;
@@ -45,13 +36,11 @@ struct Palette {
 };
 
 struct State {
-  std::vector<File> files;
-  std::vector<Handle> handles;
-  int32_t nextHandle = 100;
-  NativeHost::Faults faults{};
-  int opens = 0, reads = 0, writes = 0, seeks = 0, closes = 0;
+  MemFs fs;
+  int opens = 0, seeks = 0, closes = 0;
   std::vector<int32_t> writeCounts;
   bool faulted = false;
+  int readWriteFaults = 0;  // the file set's faults seen by Watch
   int callsAfterFault = 0;
   std::unordered_set<void *> blocks;
   int32_t allocations = 0, failCountdown = 0;
@@ -61,8 +50,13 @@ struct State {
   int32_t paletteCalls = 0;
   uint64_t events = 0;
 };
+State *NewState() {
+  State *s = new State;
+  s->fs.logCalls = false;
+  return s;
+}
 State &S() {
-  static State *s = new State;  // never destroyed: no order problems at exit
+  static State *s = NewState();  // never destroyed: no order problems at exit
   return *s;
 }
 
@@ -82,24 +76,6 @@ void CheckRange(const void *buffer, int32_t count, const char *what) {
 #else
   (void)buffer, (void)count, (void)what;
 #endif
-}
-
-File *FindFile(const char *name) {
-  for (File &f : S().files)
-    if (f.name == name) return &f;
-  return nullptr;
-}
-
-Handle *FindHandle(int32_t h) {
-  for (Handle &x : S().handles)
-    if (x.handle == h) return &x;
-  return nullptr;
-}
-
-int32_t NewHandle(size_t file, bool direct) {
-  int32_t h = S().nextHandle++;
-  S().handles.push_back({h, file, 0, direct});
-  return h;
 }
 
 void *Allocate(uint32_t size, bool zero) {
@@ -123,13 +99,11 @@ void Reset() {
   State &s = S();
   for (void *p : s.blocks) free(p);
   s.blocks.clear();
-  s.files.clear();
-  s.handles.clear();
-  s.nextHandle = 100;
-  s.faults = Faults{};
-  s.opens = s.reads = s.writes = s.seeks = s.closes = 0;
+  s.fs.Reset();
+  s.opens = s.seeks = s.closes = 0;
   s.writeCounts.clear();
   s.faulted = false;
+  s.readWriteFaults = 0;
   s.callsAfterFault = 0;
   s.allocations = s.failCountdown = 0;
   s.allocationLimit = DEFAULT_ALLOCATION_LIMIT;
@@ -140,46 +114,32 @@ void Reset() {
 }
 
 void PutFile(const char *name, const uint8_t *data, size_t size) {
-  File *f = FindFile(name);
-  if (!f) {
-    S().files.push_back({name, {}});
-    f = &S().files.back();
-  }
-  f->data.assign(data, data + size);
+  S().fs.files[name].assign(data, data + size);
 }
 
 const Bytes *GetFile(const char *name) {
-  File *f = FindFile(name);
-  return f ? &f->data : nullptr;
+  auto it = S().fs.files.find(name);
+  return it == S().fs.files.end() ? nullptr : &it->second;
 }
 
 int32_t OpenDirect(const char *name) {
-  if (!FindFile(name)) Die("OpenDirect of a missing file");
-  return NewHandle((size_t)(FindFile(name) - S().files.data()), true);
+  if (!GetFile(name)) Die("OpenDirect of a missing file");
+  return S().fs.OpenDirect(name);
 }
 
 void CloseDirect(int32_t handle) {
-  std::vector<Handle> &hs = S().handles;
-  for (size_t i = 0; i < hs.size(); i++)
-    if (hs[i].handle == handle && hs[i].direct) {
-      hs.erase(hs.begin() + (long)i);
-      return;
-    }
-  Die("CloseDirect of a handle that is not open");
+  if (!S().fs.IsDirect(handle)) Die("CloseDirect of a handle that is not open");
+  S().fs.CloseDirect(handle);
 }
 
-bool IsOpen(int32_t handle) { return FindHandle(handle) != nullptr; }
+bool IsOpen(int32_t handle) { return S().fs.IsOpen(handle); }
 
-int OpenFiles() {
-  int n = 0;
-  for (const Handle &h : S().handles) n += !h.direct;
-  return n;
-}
+int OpenFiles() { return S().fs.OpenHandles() - S().fs.DirectHandles(); }
 
-Faults &IoFaults() { return S().faults; }
+Faults &IoFaults() { return S().fs; }
 int Opens() { return S().opens; }
-int Reads() { return S().reads; }
-int Writes() { return S().writes; }
+int Reads() { return S().fs.Reads(); }
+int Writes() { return S().fs.Writes(); }
 int Seeks() { return S().seeks; }
 int Closes() { return S().closes; }
 int CallsAfterFault() { return S().callsAfterFault; }
@@ -212,93 +172,53 @@ int32_t FileOpen(const char *name, int32_t flags, int32_t mode) {
   State &s = S();
   s.events++;
   s.opens++;
-  (void)mode;
-  if (s.faults.failOpen || !name) return -1;
-  File *f = FindFile(name);
-  if (!f) {
-    if (!(flags & OPEN_CREATE)) return -1;
-    s.files.push_back({name, {}});
-    f = &s.files.back();
-  }
-  return NewHandle((size_t)(f - s.files.data()), false);
+  int32_t result = s.fs.DoOpen(name, flags, mode, 0);
+  s.readWriteFaults = s.fs.faultsFired;  // a failed open is no read or write fault
+  return result;
 }
 
+// Notes a read or write fault that fired in the call just made.
+static int32_t Watch(State &s, int32_t result) {
+  if (s.fs.faultsFired > s.readWriteFaults) s.faulted = true;
+  s.readWriteFaults = s.fs.faultsFired;
+  return result;
+}
+
+// A read or write after a read or write fault has fired is counted; the buffer must hold
+// the whole count unless the call fails before touching it.
 int32_t FileRead(int32_t handle, void *buffer, int32_t count) {
   State &s = S();
   s.events++;
-  int n = ++s.reads;
   if (s.faulted) s.callsAfterFault++;
-  Handle *h = FindHandle(handle);
-  if (!h || count < 0) return -1;
-  if (n == s.faults.failReadAt) {
-    s.faulted = true;
-    return -1;
-  }
-  const NativeHost::Bytes &data = s.files[h->file].data;
-  int64_t avail = (int64_t)data.size() - h->pos;
-  if (avail < 0) avail = 0;
-  int64_t take = count < avail ? count : avail;
-  if (n == s.faults.shortReadAt && take > 0) {
-    take--;
-    s.faulted = true;
-  }
-  CheckRange(buffer, count, "FileRead into a buffer smaller than its count");
-  if (take > 0) memcpy(buffer, data.data() + h->pos, (size_t)take);
-  h->pos += take;
-  return (int32_t)take;
+  if (s.fs.IsOpen(handle) && count >= 0 && s.fs.Reads() + 1 != s.fs.failReadAt)
+    CheckRange(buffer, count, "FileRead into a buffer smaller than its count");
+  return Watch(s, s.fs.DoRead(handle, buffer, count, 0));
 }
 
 int32_t FileWrite(int32_t handle, const void *buffer, int32_t count) {
   State &s = S();
   s.events++;
-  int n = ++s.writes;
   s.writeCounts.push_back(count);
   if (s.faulted) s.callsAfterFault++;
-  Handle *h = FindHandle(handle);
-  if (!h || count < 0) return -1;
-  if (n == s.faults.failWriteAt) {
-    s.faulted = true;
-    return -1;
-  }
-  int64_t put = count;
-  if (n == s.faults.shortWriteAt && put > 0) {
-    put--;
-    s.faulted = true;
-  }
-  CheckRange(buffer, count, "FileWrite from a buffer smaller than its count");
-  NativeHost::Bytes &data = s.files[h->file].data;
-  if ((int64_t)data.size() < h->pos + put) data.resize((size_t)(h->pos + put));
-  if (put > 0) memcpy(data.data() + h->pos, buffer, (size_t)put);
-  h->pos += put;
-  return (int32_t)put;
+  if (s.fs.IsOpen(handle) && count >= 0 && s.fs.Writes() + 1 != s.fs.failWriteAt)
+    CheckRange(buffer, count, "FileWrite from a buffer smaller than its count");
+  return Watch(s, s.fs.DoWrite(handle, buffer, count, 0));
 }
 
 int32_t FileSeek(int32_t handle, int32_t offset, int32_t origin) {
   State &s = S();
   s.events++;
   s.seeks++;
-  Handle *h = FindHandle(handle);
-  if (!h) return -1;
-  int64_t size = (int64_t)s.files[h->file].data.size();
-  int64_t base = origin == SEEK_FROM_START ? 0 : origin == SEEK_FROM_CURRENT ? h->pos : size;
-  int64_t pos = base + offset;
-  if (origin < 0 || origin > 2 || pos < 0 || pos > 0x7FFFFFFF) return -1;
-  h->pos = pos;
-  return (int32_t)pos;
+  return s.fs.DoSeek(handle, offset, origin, 0);
 }
 
 int32_t FileClose(int32_t handle) {
   State &s = S();
   s.events++;
   s.closes++;
-  std::vector<Handle> &hs = s.handles;
-  for (size_t i = 0; i < hs.size(); i++)
-    if (hs[i].handle == handle && !hs[i].direct) {
-      hs.erase(hs.begin() + (long)i);
-      return 0;
-    }
   // Closing the host's own handle, or one that is not open, is a fault of the codec.
-  Die("FileClose of a handle the codec did not open");
+  if (!s.fs.IsOpen(handle) || s.fs.IsDirect(handle)) Die("FileClose of a handle the codec did not open");
+  return s.fs.DoClose(handle, 0);
 }
 
 // ---- the kernel services ----

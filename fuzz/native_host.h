@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "boundary/host.h"
+#include "testkit/memfs.h"
 
 namespace NativeHost {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = ::Bytes;
 
 // Forgets every file, counter, fault and palette; limits back to defaults.
 void Reset();
@@ -33,15 +34,9 @@ bool IsOpen(int32_t handle);
 // Files opened through FileOpen and not yet closed.
 int OpenFiles();
 
-// Faults, counted from 1 among routed calls of the same kind since Reset;
-// 0 is none.
-struct Faults {
-  bool failOpen;      // FileOpen returns -1
-  int shortReadAt;    // that read delivers one byte less (when it could deliver any)
-  int failReadAt;     // that read returns -1
-  int shortWriteAt;   // that write stores and reports one byte less
-  int failWriteAt;    // that write returns -1
-};
+// Faults of the in-memory file set (testkit/memfs.h), counted from 1 among
+// routed calls of the same kind since Reset; 0 is none.
+using Faults = FaultSwitches;
 Faults &IoFaults();
 // Routed calls so far, by kind.
 int Opens();

@@ -63,4 +63,5 @@ size_t RunFolders(const char *target, int (*fn)(const uint8_t *, size_t)) {
 TEST(FuzzInputs, ProbeLoad) { EXPECT_GT(RunFolders("probe_load", FuzzProbeLoad), 0u); }
 TEST(FuzzInputs, RoundTrip) { EXPECT_GT(RunFolders("round_trip", FuzzRoundTrip), 0u); }
 TEST(FuzzInputs, Save) { EXPECT_GT(RunFolders("save", FuzzSave), 0u); }
+TEST(FuzzInputs, Analyse) { EXPECT_GT(RunFolders("analyse", FuzzAnalyse), 0u); }
 TEST(FuzzInputs, Netpbm) { EXPECT_GT(RunFolders("netpbm", FuzzNetpbm), 0u); }

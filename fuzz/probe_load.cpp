@@ -4,7 +4,8 @@
 //   1  bitmap height (mostly the probed height; off by one, 0, extremes)
 //   2  bitmap depth (mostly the probed depth; every valid one, invalid ones)
 //   3  row callback: the row (1-7, 0 never) at which it stops, and its result
-//   4  faults: an allocation or an I/O call that fails
+//   4  faults: an allocation or an I/O call that fails, a read that
+//      reports more than asked or -1 after delivering half
 //   5  FileSummary members replaced by values a careless host might leave
 #include <string.h>
 
@@ -13,12 +14,17 @@
 #include "boundary/host.h"
 #include "fuzz/check.h"
 #include "fuzz/native_host.h"
+#include "fuzz/paths.h"
 #include "fuzz/targets.h"
+#include "testkit/requests.h"
+#include "testkit/tokens.h"
 #include "sunraster/format.h"
 #include "sunraster/load.h"
 #include "sunraster/probe.h"
 
 namespace {
+
+std::vector<uint8_t> trace;  // the rows delivered, the palette, the result
 
 // Work within one input stays small: larger buffers fail as a host out of
 // memory would, and the callback stops a load that delivers more rows.
@@ -60,19 +66,10 @@ struct Model {
     valid = true;
     if (type != RT_BYTE_ENCODED || (bitmapRows + 1) * stride > ALLOCATION_LIMIT) return;
     image.assign((size_t)((bitmapRows + 1) * stride), 0);
-    size_t out = 0;
-    for (size_t i = dataStart; i < size;) {
-      uint8_t b = file[i++];
-      size_t n = 1;
-      if (b == RAS_ESCAPE) {
-        if (i >= size) break;
-        n = (size_t)file[i++] + 1;
-        if (n == 1) b = RAS_ESCAPE;
-        else if (i >= size) break;
-        else b = file[i++];
-      }
-      for (; n > 0 && out < image.size(); n--) image[out++] = b;
-    }
+    Bytes decoded;  // the whole tokens; one cut off by the end gives nothing
+    if (dataStart < size) DecodeTokens(file + dataStart, size - dataStart, &decoded);
+    size_t keep = decoded.size() < image.size() ? decoded.size() : image.size();
+    if (keep) memcpy(image.data(), decoded.data(), keep);
   }
 
   // Row r as the host must see it.
@@ -148,6 +145,7 @@ int32_t SUNRAS_CALL OnRow(FileSummary *summary, HostBitmap *bitmap, uint8_t *row
   FUZZ_CHECK(((flags & ROW_LAST) != 0) == (rowIndex == l.lastRow));
   FUZZ_CHECK((flags & ~(ROW_ALWAYS | ROW_FIRST | ROW_LAST)) == 0);
   Sink(row, l.readLength);
+  TraceBytes(&trace, row, l.readLength);
   if (l.checkContent) {
     l.model.Row(l.file, l.fileSize, (uint32_t)rowIndex, &l.expected);
     FUZZ_CHECK(l.expected.empty() || memcmp(row, l.expected.data(), l.expected.size()) == 0);
@@ -190,13 +188,13 @@ void SetFaults(uint8_t sel) {
     case 11: f.failOpen = true; break;
     case 12: f.shortReadAt = 1 + (sel & 3); break;
     case 13: f.failReadAt = 1 + (sel & 3); break;
+    case 14: f.overReadAt = 1 + (sel & 7); break;
+    case 15: f.failReadMidwayAt = 1 + (sel & 7); break;
     default: break;
   }
 }
 
-}  // namespace
-
-int FuzzProbeLoad(const uint8_t *data, size_t size) {
+void ProbeLoadOnce(const uint8_t *data, size_t size) {
   Input in{data, size};
   uint8_t bufferSel = in.Byte(), heightSel = in.Byte(), depthSel = in.Byte();
   uint8_t stopSel = in.Byte(), faultSel = in.Byte(), summarySel = in.Byte();
@@ -212,11 +210,7 @@ int FuzzProbeLoad(const uint8_t *data, size_t size) {
   FileSummary summary, untouched;
   memset(&summary, 0x5A, sizeof summary);
   untouched = summary;
-  InfoRequest info;
-  memset(&info, 0xEE, sizeof info);
-  info.fileHandle = handle;
-  info.fileSummary = &summary;
-  info.settings = nullptr;
+  InfoRequest info = ProbeRequest(handle, &summary, nullptr);
   int32_t result = ProbeRaster(&info);
   FUZZ_CHECK(NativeHost::IsOpen(handle));  // the probe never closes the host's handle
   NativeHost::CloseDirect(handle);
@@ -225,7 +219,7 @@ int FuzzProbeLoad(const uint8_t *data, size_t size) {
   if (result != RESULT_SUCCESS) {
     FUZZ_CHECK(result == RESULT_READ_FAILED || result == RESULT_BAD_FORMAT);
     FUZZ_CHECK(memcmp(&summary, &untouched, sizeof summary) == 0);
-    return 0;
+    return;
   }
   int32_t width = summary.width, height = summary.height, depth = summary.bitsPerPixel;
   FUZZ_CHECK(width == (int32_t)HeaderLow16(file, 4) && height == (int32_t)HeaderLow16(file, 8) &&
@@ -288,6 +282,7 @@ int FuzzProbeLoad(const uint8_t *data, size_t size) {
 
   result = LoadRaster(&request);
   current = nullptr;
+  TraceBytes(&trace, &result, sizeof result);
   CheckClean("the load");
 
   bool validBitmapDepth = bitmapDepth == 1 || bitmapDepth == 4 || bitmapDepth == 8 ||
@@ -328,5 +323,11 @@ int FuzzProbeLoad(const uint8_t *data, size_t size) {
     FUZZ_CHECK(bitmap.colorCount == 0x1234);
     if (result == RESULT_SUCCESS) FUZZ_CHECK(wantCount == 0);
   }
+}
+
+}  // namespace
+
+int FuzzProbeLoad(const uint8_t *data, size_t size) {
+  OnBothPaths(ProbeLoadOnce, data, size, &trace);
   return 0;
 }

@@ -12,7 +12,9 @@
 
 #include "fuzz/check.h"
 #include "fuzz/native_host.h"
+#include "fuzz/paths.h"
 #include "fuzz/targets.h"
+#include "testkit/tokens.h"
 #include "sunraster/decode.h"
 #include "sunraster/encode.h"
 #include "sunraster/format.h"
@@ -20,38 +22,12 @@
 
 namespace {
 
+std::vector<uint8_t> trace;  // the encoded stream, the decoded bytes
+
 const uint32_t CHUNKS[8] = {4096, 1, 2, 3, 7, 16, 255, 65536};
 const size_t EXPANDED_LIMIT = 1u << 18;
 
-// The tokens of one run, as the format's writer rules give them.
-void PutRun(std::vector<uint8_t> *out, uint8_t v, size_t length, bool last) {
-  size_t repeat = length - 1;
-  bool split = repeat >= 256;
-  for (; repeat >= 256; repeat -= 256) out->insert(out->end(), {RAS_ESCAPE, 0xFF, v});
-  if (repeat == 0) {
-    if (v == RAS_ESCAPE) out->insert(out->end(), {RAS_ESCAPE, 0x00});
-    else out->push_back(v);
-  } else if (repeat == 1 && v != RAS_ESCAPE && !last && !split) {
-    out->insert(out->end(), {v, v});
-  } else {
-    out->insert(out->end(), {RAS_ESCAPE, (uint8_t)repeat, v});
-  }
-}
-
-std::vector<uint8_t> ReferenceEncode(const uint8_t *in, size_t n) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i < n;) {
-    size_t j = i + 1;
-    while (j < n && in[j] == in[i]) j++;
-    PutRun(&out, in[i], j - i, j == n);
-    i = j;
-  }
-  return out;
-}
-
-}  // namespace
-
-int FuzzRoundTrip(const uint8_t *data, size_t size) {
+void RoundTripOnce(const uint8_t *data, size_t size) {
   Input in{data, size};
   uint32_t chunk = CHUNKS[in.Byte() & 7];
   uint8_t mode = in.Byte();
@@ -72,10 +48,11 @@ int FuzzRoundTrip(const uint8_t *data, size_t size) {
   uint8_t *encoded = new uint8_t[2 * (size_t)n + 1];
   memset(encoded, 0xCD, 2 * (size_t)n + 1);
   int32_t length = EncodeRuns(input, n, encoded);
+  if (length >= 0) TraceBytes(&trace, encoded, (size_t)length);
   FUZZ_CHECK(length >= 0 && (uint32_t)length <= n + (n + 1) / 2);
   FUZZ_CHECK(encoded[2 * (size_t)n] == 0xCD);
   for (size_t i = (size_t)length; i < 2 * (size_t)n; i++) FUZZ_CHECK(encoded[i] == 0xCD);  // nothing written past the result
-  std::vector<uint8_t> want = ReferenceEncode(plain.data(), n);
+  Bytes want = ReferenceEncode(plain.data(), n);
   FUZZ_CHECK((size_t)length == want.size() && (n == 0 || memcmp(encoded, want.data(), want.size()) == 0));
   FUZZ_CHECK(n == 0 || memcmp(input, plain.data(), n) == 0);  // the input is read only
   CheckClean("the encoder");
@@ -95,6 +72,8 @@ int FuzzRoundTrip(const uint8_t *data, size_t size) {
   uint8_t *out = new uint8_t[capacity ? capacity : 1];
   memset(out, 0xCD, capacity);
   uint32_t decoded = DecodeRuns(&buffer, (uint32_t)length, out, capacity);
+  TraceBytes(&trace, &decoded, sizeof decoded);
+  TraceBytes(&trace, out, capacity);
   uint32_t keep = n < capacity ? n : capacity;
   FUZZ_CHECK(decoded == keep);
   FUZZ_CHECK(keep == 0 || memcmp(out, plain.data(), keep) == 0);
@@ -108,5 +87,11 @@ int FuzzRoundTrip(const uint8_t *data, size_t size) {
   delete[] chunkBuffer;
   delete[] encoded;
   delete[] input;
+}
+
+}  // namespace
+
+int FuzzRoundTrip(const uint8_t *data, size_t size) {
+  OnBothPaths(RoundTripOnce, data, size, &trace);
   return 0;
 }

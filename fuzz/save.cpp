@@ -20,11 +20,15 @@
 #include "boundary/host.h"
 #include "fuzz/check.h"
 #include "fuzz/native_host.h"
+#include "fuzz/paths.h"
+#include "testkit/tokens.h"
 #include "fuzz/targets.h"
 #include "sunraster/format.h"
 #include "sunraster/save.h"
 
 namespace {
+
+std::vector<uint8_t> trace;  // the result, the file written
 
 const uint32_t ALLOCATION_LIMIT = 2u << 20;
 const uint64_t ROW_BYTES_BUDGET = 512u << 10;
@@ -148,29 +152,6 @@ void SetFaults(uint8_t sel, Save *s) {
   }
 }
 
-uint32_t Big32(const uint8_t *p) { return (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-
-// The rows of a byte-encoded stream by the token rules; false when the
-// stream ends inside a token.
-bool Decode(const uint8_t *p, size_t n, std::vector<uint8_t> *out) {
-  for (size_t i = 0; i < n;) {
-    uint8_t b = p[i++];
-    if (b != RAS_ESCAPE) {
-      out->push_back(b);
-      continue;
-    }
-    if (i >= n) return false;
-    uint8_t count = p[i++];
-    if (count == 0) {
-      out->push_back(RAS_ESCAPE);
-      continue;
-    }
-    if (i >= n) return false;
-    out->insert(out->end(), (size_t)count + 1, p[i++]);
-  }
-  return true;
-}
-
 // The saved file, read back: header, map, then the rows as the host gave them.
 void CheckFile(const Save &s, bool encoded) {
   const NativeHost::Bytes *file = NativeHost::GetFile("out.ras");
@@ -181,7 +162,7 @@ void CheckFile(const Save &s, bool encoded) {
   FUZZ_CHECK(Big32(f + 4) == width && Big32(f + 8) == height && Big32(f + 12) == (uint32_t)s.depth);
   FUZZ_CHECK(Big32(f + 20) == (encoded ? 2u : 1u));
   uint32_t colors = s.depth <= 8 ? (uint32_t)s.converted.colorCount : 0;
-  FUZZ_CHECK(Big32(f + 24) == (s.depth <= 8 ? 1u : 0u) && Big32(f + 28) == 3 * colors);
+  FUZZ_CHECK(Big32(f + 24) == (colors ? 1u : 0u) && Big32(f + 28) == 3 * colors);  // no colours, no map
   FUZZ_CHECK(file->size() >= RAS_HEADER_SIZE + 3 * colors);
   for (uint32_t i = 0; i < colors; i++) {
     const uint8_t *e = s.palette.data() + 8 + 4 * i;
@@ -194,7 +175,7 @@ void CheckFile(const Save &s, bool encoded) {
   size_t dataSize = file->size() - RAS_HEADER_SIZE - 3 * colors;
   if (encoded) {
     std::vector<uint8_t> decoded;
-    FUZZ_CHECK(Decode(data, dataSize, &decoded));
+    FUZZ_CHECK(DecodeTokens(data, dataSize, &decoded));
     FUZZ_CHECK(decoded == image);
     FUZZ_CHECK(NativeHost::WriteCounts().size() == 2);  // header and map, then the stream
   } else {
@@ -206,9 +187,7 @@ void CheckFile(const Save &s, bool encoded) {
   }
 }
 
-}  // namespace
-
-int FuzzSave(const uint8_t *data, size_t size) {
+void SaveOnce(const uint8_t *data, size_t size) {
   Input in{data, size};
   uint8_t depthSel = in.Byte(), widthSel = in.Byte(), heightSel = in.Byte(), colorSel = in.Byte();
   uint8_t hostSel = in.Byte(), faultSel = in.Byte(), pixelSel = in.Byte();
@@ -266,6 +245,8 @@ int FuzzSave(const uint8_t *data, size_t size) {
   current = &s;
   int32_t result = SaveRaster(&request);
   current = nullptr;
+  TraceBytes(&trace, &result, sizeof result);
+  if (const NativeHost::Bytes *file = NativeHost::GetFile("out.ras")) TraceBytes(&trace, file->data(), file->size());
   CheckClean("the save");
 
   const bool validDepth = s.depth == 1 || s.depth == 4 || s.depth == 8 || s.depth == 24 || s.depth == 32;
@@ -273,7 +254,7 @@ int FuzzSave(const uint8_t *data, size_t size) {
     FUZZ_CHECK(result == RESULT_BAD_BITS_PER_PIXEL);
     FUZZ_CHECK(s.begins == 0 && NativeHost::Events() == 0 && !NativeHost::GetFile("out.ras"));
     FUZZ_CHECK(request.flags == 0x4000);
-    return 0;
+    return;
   }
   // One conversion, handed back once, as the very last act.
   FUZZ_CHECK(s.begins == 1 && s.ends == 1);
@@ -289,7 +270,7 @@ int FuzzSave(const uint8_t *data, size_t size) {
 
   if (s.beginResult < 1) {
     FUZZ_CHECK(result == s.beginResult && NativeHost::Events() == 0);
-    return 0;
+    return;
   }
   if (result == RESULT_SUCCESS) {
     // Rows top row first, each once; then the file as written.
@@ -300,7 +281,7 @@ int FuzzSave(const uint8_t *data, size_t size) {
       FUZZ_CHECK(s.rowsAsked[(size_t)i] == (s.source.rowOrder == 4 ? h - 1 - i : i));
     FUZZ_CHECK(NativeHost::CallsAfterFault() == 0 && !NativeHost::IoFaults().failOpen);
     CheckFile(s, encoded);
-    return 0;
+    return;
   }
   FUZZ_CHECK(result == RESULT_NO_MEMORY || result == RESULT_CREATE_FAILED ||
              result == RESULT_WRITE_FAILED || result == RESULT_BAD_FORMAT ||
@@ -308,5 +289,11 @@ int FuzzSave(const uint8_t *data, size_t size) {
   if (NativeHost::IoFaults().failOpen) FUZZ_CHECK(result == RESULT_CREATE_FAILED || result == RESULT_BAD_FORMAT ||
                                                   result == RESULT_NULL_RECORD);
   if (result == RESULT_WRITE_FAILED) FUZZ_CHECK(NativeHost::CallsAfterFault() == 0);
+}
+
+}  // namespace
+
+int FuzzSave(const uint8_t *data, size_t size) {
+  OnBothPaths(SaveOnce, data, size, &trace);
   return 0;
 }

@@ -14,6 +14,9 @@ int FuzzRoundTrip(const uint8_t *data, size_t size);
 // Option bytes, then pixel bytes: a save through a host whose conversion
 // follows the input; a saved file must load back to the converted rows.
 int FuzzSave(const uint8_t *data, size_t size);
+// A whole file for rasconv's defect analyser: reads stay inside the input and
+// the defects reported are consistent.
+int FuzzAnalyse(const uint8_t *data, size_t size);
 
 // Bytes for the converter's netpbm and PAM reader.
 int FuzzNetpbm(const uint8_t *data, size_t size);

@@ -2,8 +2,10 @@
 
 #include <string.h>
 
+#include "sunraster/codec_path.h"
 #include "sunraster/format.h"
 #include "sunraster/simd.h"
+#include "sunraster/words.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ inline void FillBounded(Output *o, uint8_t v, uint32_t n) {
 // bytes they keep (a run by up to 15): those bytes are overwritten by later
 // output or zeroed at the end, and FAST_ROOM keeps every store inside the
 // buffer.  Returns where it stopped, always at a token boundary.
-SSE2_FN const uint8_t *FastTokens(Output *o, const uint8_t *p, const uint8_t *end) {
+SSE2_FN const uint8_t *FastTokensSse2(Output *o, const uint8_t *p, const uint8_t *end) {
   uint8_t *at = o->at, *const outEnd = o->end;
   const __m128i escape = _mm_set1_epi8((char)RAS_ESCAPE);
   while ((uint32_t)(end - p) >= FAST_INPUT && (uint32_t)(outEnd - at) >= FAST_ROOM) {
@@ -61,6 +63,43 @@ SSE2_FN const uint8_t *FastTokens(Output *o, const uint8_t *p, const uint8_t *en
     uint32_t n = p[1];
     __m128i fill = _mm_set1_epi8((char)(n ? p[2] : (uint8_t)RAS_ESCAPE));
     for (uint32_t k = 0; k <= n; k += 16) _mm_storeu_si128((__m128i *)(at + k), fill);
+    p += 2 + (n != 0);
+    at += n + 1;
+  }
+  o->at = at;
+  return p;
+}
+
+// The same steps in general registers, 8 bytes at a time: the same tokens
+// kept, the same stops, stores that reach no further (a run is stored 8
+// bytes at a time and a step keeps at most 7 literal bytes).
+const uint8_t *FastTokensPortable(Output *o, const uint8_t *p, const uint8_t *end) {
+  uint8_t *at = o->at, *const outEnd = o->end;
+  const uint32_t escape = RepeatByte(RAS_ESCAPE);
+  while ((uint32_t)(end - p) >= FAST_INPUT && (uint32_t)(outEnd - at) >= FAST_ROOM) {
+    uint32_t low = LoadWord(p), high = LoadWord(p + 4);
+    StoreWord(at, low);
+    StoreWord(at + 4, high);
+    uint32_t literal, escapes = ZeroBytes(low ^ escape);
+    if (escapes != 0) {
+      literal = FirstByte(escapes);
+    } else {
+      escapes = ZeroBytes(high ^ escape);
+      if (escapes == 0) {
+        p += 8;
+        at += 8;
+        continue;
+      }
+      literal = 4 + FirstByte(escapes);
+    }
+    p += literal;
+    at += literal;
+    uint32_t n = p[1];
+    uint32_t fill = RepeatByte(n ? p[2] : (uint8_t)RAS_ESCAPE);
+    for (uint32_t k = 0; k <= n; k += 8) {
+      StoreWord(at + k, fill);
+      StoreWord(at + k + 4, fill);
+    }
     p += 2 + (n != 0);
     at += n + 1;
   }
@@ -91,10 +130,10 @@ void CarefulByte(Output *o, uint8_t b) {
   }
 }
 
-void DecodeSpan(Output *o, const uint8_t *p, const uint8_t *end) {
+void DecodeSpan(Output *o, const uint8_t *p, const uint8_t *end, bool sse2) {
   while (p < end && o->at < o->end) {
     if (o->pending == TOKEN_START) {
-      p = FastTokens(o, p, end);
+      p = sse2 ? FastTokensSse2(o, p, end) : FastTokensPortable(o, p, end);
       if (p == end) break;
     }
     CarefulByte(o, *p++);
@@ -105,12 +144,13 @@ void DecodeSpan(Output *o, const uint8_t *p, const uint8_t *end) {
 
 uint32_t DecodeRuns(InputBuffer *in, uint32_t remaining, uint8_t *out, uint32_t capacity) {
   Output o = {out, out + capacity, TOKEN_START, 0};
+  const bool sse2 = ActiveCodecPath() == CODEC_PATH_SSE2;
   while (remaining > 0) {
     uint32_t span = in->size - in->pos;
     if (span > remaining) span = remaining;
     // Once the buffer is full the rest is only taken, so that the reads
     // stay those of a decoder that consumes every byte to the end.
-    if (o.at < o.end) DecodeSpan(&o, in->data + in->pos, in->data + in->pos + span);
+    if (o.at < o.end) DecodeSpan(&o, in->data + in->pos, in->data + in->pos + span, sse2);
     remaining -= span;
     in->pos += span;
     if (in->pos == in->size) InputFill(in);

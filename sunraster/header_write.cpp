@@ -24,10 +24,13 @@ uint32_t ComposeHeader(const HeaderFields &f, uint8_t *out) {
   if (f.bitsPerPixel > 8) return RAS_HEADER_SIZE;  // no map, map type 0
 
   const uint32_t n = f.colorCount;
+  // Without colours the file says it has no map: common readers refuse an
+  // equal-RGB map of length 0, and a reader makes up the depth's palette
+  // for either.  The palette block may then be null.
+  if (n == 0) return RAS_HEADER_SIZE;
   out[27] = RMT_EQUAL_RGB;
   PutBig32(out + 28, 3 * n);
   uint8_t *red = out + RAS_HEADER_SIZE, *green = red + n, *blue = green + n;
-  if (n == 0) return RAS_HEADER_SIZE;  // the palette block may then be null
   const uint8_t *entry = f.paletteBlock + 8;
   for (uint32_t i = 0; i < n; ++i, entry += 4) {
     red[i] = entry[2];

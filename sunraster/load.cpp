@@ -16,6 +16,8 @@ namespace {
 
 const int32_t FIELDS_OFFSET = 22;  // ras_type's low half up to the end of the header
 const int32_t FIELDS_SIZE = 10;
+// Header fields read again, of which only the low halves count.
+const int TYPE_FIELD = 20, MAP_TYPE_FIELD = 24, MAP_LENGTH_FIELD = 28;
 const uint32_t MAP_TABLE_SIZE = PALETTE_MAX_ENTRIES * 3;
 // Used when the host asks for no read buffer at all.
 const uint32_t DEFAULT_READ_BUFFER_SIZE = 32768;
@@ -87,106 +89,154 @@ int32_t ReadMap(LoadWork *w, uint32_t mapLength, PaletteEntries palette, uint32_
   return RESULT_SUCCESS;
 }
 
-int32_t Load(const LoadRequest *request, LoadWork *w) {
-  // The host's records are read once: a row callback may change them.
-  HostBitmap *bitmap = request->bitmap;
-  FileSummary *summary = request->fileSummary;
-  RowCallback rowCallback = request->rowCallback;
-  if (!bitmap || !rowCallback) return RESULT_NULL_RECORD;
-  if (!BitmapDepthAccepted(bitmap->bitsPerPixel)) return RESULT_BAD_BITS_PER_PIXEL;
-  if (!summary || (summary->format != FORMAT_SUN_RASTER && summary->format != FORMAT_SUN_RASTER_RLE))
+// The request's values, read once: a row callback may change the records.
+struct LoadInputs {
+  HostBitmap *bitmap;
+  FileSummary *summary;
+  RowCallback rowCallback;
+  uint32_t userData;
+  int32_t width, fileHeight, bitsPerPixel, bitmapHeight;
+  uint32_t inputSize;
+};
+
+// What the header says beyond the summary.
+struct HeaderInfo {
+  int32_t fileSize;
+  uint32_t type, mapType, mapLength;
+  bool byteEncoded;
+};
+
+// Row length and counts, all checked before the first buffer is taken.
+struct Layout {
+  uint32_t stride;
+  uint32_t rows;       // delivered: as far as both the file and the bitmap reach
+  uint32_t imageSize;  // byte-encoded files only
+};
+
+int32_t CheckRequest(const LoadRequest *request, LoadInputs *in) {
+  in->bitmap = request->bitmap;
+  in->summary = request->fileSummary;
+  in->rowCallback = request->rowCallback;
+  if (!in->bitmap || !in->rowCallback || !in->summary) return RESULT_NULL_RECORD;
+  if (!BitmapDepthAccepted(in->bitmap->bitsPerPixel)) return RESULT_BAD_BITS_PER_PIXEL;
+  if (in->summary->format != FORMAT_SUN_RASTER && in->summary->format != FORMAT_SUN_RASTER_RLE)
     return RESULT_BAD_FORMAT;
-  const int32_t width = summary->width;
-  const int32_t fileHeight = summary->height;
-  const int32_t bitsPerPixel = summary->bitsPerPixel;
-  const int32_t bitmapHeight = bitmap->height;
-  const uint32_t userData = request->userData;
-  const uint32_t inputSize =
+  in->width = in->summary->width;
+  in->fileHeight = in->summary->height;
+  in->bitsPerPixel = in->summary->bitsPerPixel;
+  in->bitmapHeight = in->bitmap->height;
+  in->userData = request->userData;
+  in->inputSize =
       request->readBufferSize > 0 ? (uint32_t)request->readBufferSize : DEFAULT_READ_BUFFER_SIZE;
+  return RESULT_SUCCESS;
+}
+
+// Step 1: the file size and the type and map fields (offsets 22 to 31).
+int32_t ReadHeaderFields(LoadWork *w, HeaderInfo *h) {
+  h->fileSize = FileSeek(w->handle, 0, SEEK_FROM_END);
+  FileSeek(w->handle, FIELDS_OFFSET, SEEK_FROM_START);
+  uint8_t header[RAS_HEADER_SIZE];
+  if (FileRead(w->handle, header + FIELDS_OFFSET, FIELDS_SIZE) < FIELDS_SIZE) return RESULT_READ_FAILED;
+  h->type = HeaderLow16(header, TYPE_FIELD);
+  h->mapType = HeaderLow16(header, MAP_TYPE_FIELD);
+  h->mapLength = HeaderLow16(header, MAP_LENGTH_FIELD);
+  h->byteEncoded = h->type == RT_BYTE_ENCODED;
+  return RESULT_SUCCESS;
+}
+
+// Step 2: the file's colour map, or the palette of the depth.
+int32_t ReadPalette(LoadWork *w, const HeaderInfo &h, int32_t bitsPerPixel, PaletteEntries palette,
+                    uint32_t *colors) {
+  if (h.mapType == RMT_EQUAL_RGB && h.mapLength != 0) return ReadMap(w, h.mapLength, palette, colors);
+  // Map bytes of any other kind still precede the pixel data.
+  if (h.mapLength != 0) FileSeek(w->handle, RAS_HEADER_SIZE + (int32_t)h.mapLength, SEEK_FROM_START);
+  *colors = PaletteMadeUp(bitsPerPixel, palette);
+  return RESULT_SUCCESS;
+}
+
+// Step 3: the stride (padded or not) and the buffer sizes.
+int32_t SettleLayout(LoadWork *w, const LoadInputs &in, const HeaderInfo &h, Layout *l) {
+  if (!FileDepthLoadable(in.bitsPerPixel)) return RESULT_BAD_FORMAT;
+  if (!UnpaddedRowLength(in.bitsPerPixel, in.width, &l->stride)) return RESULT_NO_MEMORY;
+  if (h.byteEncoded) {
+    // The pad byte of an odd row is part of the encoded stream.
+    if (!PadToEven(l->stride, &l->stride)) return RESULT_NO_MEMORY;
+  } else {
+    int32_t current = FileSeek(w->handle, 0, SEEK_FROM_CURRENT);
+    int32_t end = FileSeek(w->handle, 0, SEEK_FROM_END);
+    FileSeek(w->handle, current, SEEK_FROM_START);
+    if (!RowsUnpadded(current, end, in.fileHeight, l->stride) && !PadToEven(l->stride, &l->stride))
+      return RESULT_NO_MEMORY;
+  }
+  const uint32_t bitmapRows = in.bitmapHeight > 0 ? (uint32_t)in.bitmapHeight : 0;
+  const uint32_t fileRows = in.fileHeight > 0 ? (uint32_t)in.fileHeight : 0;
+  l->rows = bitmapRows < fileRows ? bitmapRows : fileRows;
+  l->imageSize = 0;
+  if (h.byteEncoded) {
+    // One spare row, as hosts expect of this buffer.
+    uint32_t imageRows;
+    if (!SizeAdd(bitmapRows, 1, &imageRows) || !SizeMul(imageRows, l->stride, &l->imageSize))
+      return RESULT_NO_MEMORY;
+  }
+  return RESULT_SUCCESS;
+}
+
+// Step 4: the bitmap's members, then the rows, top first.
+int32_t DeliverRows(LoadWork *w, const LoadInputs &in, const HeaderInfo &h, const Layout &l,
+                    const PaletteEntries palette, uint32_t colors) {
+  if (colors > 0) {
+    in.bitmap->colorCount = (int32_t)colors;
+    KernelSetPalette(in.bitmap, palette, (int32_t)colors);
+  }
+  in.bitmap->rowOrder = 1;
+  in.bitmap->colorOrder = h.type == RT_FORMAT_RGB ? 0 : 1;
+
+  w->input = AllocateWork(in.inputSize);
+  if (!w->input) return RESULT_NO_MEMORY;
+  InputBuffer input = {w->handle, w->input, in.inputSize, 0};
+  const int32_t dataStart = FileSeek(w->handle, 0, SEEK_FROM_CURRENT);
+  InputFill(&input);
+
+  if (h.byteEncoded) {
+    w->image = AllocateWork(l.imageSize);
+    if (!w->image) return RESULT_NO_MEMORY;
+    // A data start at or past the end (or a failed seek) leaves nothing to decode.
+    uint32_t remaining =
+        dataStart >= 0 && h.fileSize > dataStart ? (uint32_t)h.fileSize - (uint32_t)dataStart : 0;
+    DecodeRuns(&input, remaining, w->image, l.imageSize);
+  }
+
+  w->row = AllocateWork(l.stride);
+  if (!w->row) return RESULT_NO_MEMORY;
+  for (uint32_t r = 0; r < l.rows; r++) {
+    if (h.byteEncoded) memcpy(w->row, w->image + r * l.stride, l.stride);  // r < bitmap rows: inside
+    else InputTake(&input, w->row, l.stride);
+    int32_t flags = ROW_ALWAYS | (r == 0 ? ROW_FIRST : 0) | (r + 1 == l.rows ? ROW_LAST : 0);
+    int32_t result = in.rowCallback(in.summary, in.bitmap, w->row, flags, (int32_t)r, 1, in.userData);
+    if (result != RESULT_SUCCESS) return result;
+  }
+  return RESULT_SUCCESS;
+}
+
+int32_t Load(const LoadRequest *request, LoadWork *w) {
+  LoadInputs in;
+  int32_t result = CheckRequest(request, &in);
+  if (result != RESULT_SUCCESS) return result;
 
   int32_t handle = FileOpen(request->fileName, OPEN_READ_ONLY, MODE_READ);
   if (handle == -1) return RESULT_OPEN_FAILED;
   w->opened = true;
   w->handle = handle;
 
-  const int32_t fileSize = FileSeek(handle, 0, SEEK_FROM_END);
-  FileSeek(handle, FIELDS_OFFSET, SEEK_FROM_START);
-  uint8_t fields[FIELDS_SIZE];  // file offsets 22 to 31
-  if (FileRead(handle, fields, FIELDS_SIZE) < FIELDS_SIZE) return RESULT_READ_FAILED;
-  const uint32_t type = (uint32_t)fields[0] << 8 | fields[1];       // bytes 22, 23
-  const uint32_t mapType = (uint32_t)fields[4] << 8 | fields[5];    // bytes 26, 27
-  const uint32_t mapLength = (uint32_t)fields[8] << 8 | fields[9];  // bytes 30, 31
-  const bool byteEncoded = type == RT_BYTE_ENCODED;
-
+  HeaderInfo header;
   PaletteEntries palette;
   uint32_t colors = 0;
-  if (mapType == RMT_EQUAL_RGB && mapLength != 0) {
-    int32_t result = ReadMap(w, mapLength, palette, &colors);
-    if (result != RESULT_SUCCESS) return result;
-  } else {
-    // Map bytes of any other kind still precede the pixel data.
-    if (mapLength != 0) FileSeek(handle, RAS_HEADER_SIZE + (int32_t)mapLength, SEEK_FROM_START);
-    colors = PaletteMadeUp(bitsPerPixel, palette);
-  }
-
+  Layout layout;
   // Every size is settled before the bitmap is touched or a buffer taken.
-  if (!FileDepthLoadable(bitsPerPixel)) return RESULT_BAD_FORMAT;
-  uint32_t stride;
-  if (!UnpaddedRowLength(bitsPerPixel, width, &stride)) return RESULT_NO_MEMORY;
-  if (byteEncoded) {
-    // The pad byte of an odd row is part of the encoded stream.
-    if (!PadToEven(stride, &stride)) return RESULT_NO_MEMORY;
-  } else {
-    int32_t current = FileSeek(handle, 0, SEEK_FROM_CURRENT);
-    int32_t end = FileSeek(handle, 0, SEEK_FROM_END);
-    FileSeek(handle, current, SEEK_FROM_START);
-    if (!RowsUnpadded(current, end, fileHeight, stride) && !PadToEven(stride, &stride))
-      return RESULT_NO_MEMORY;
-  }
-  // Rows go only as far as both the file and the bitmap reach.
-  const uint32_t bitmapRows = bitmapHeight > 0 ? (uint32_t)bitmapHeight : 0;
-  const uint32_t fileRows = fileHeight > 0 ? (uint32_t)fileHeight : 0;
-  const uint32_t rows = bitmapRows < fileRows ? bitmapRows : fileRows;
-  uint32_t imageSize = 0;
-  if (byteEncoded) {
-    // One spare row, as hosts expect of this buffer.
-    uint32_t imageRows;
-    if (!SizeAdd(bitmapRows, 1, &imageRows) || !SizeMul(imageRows, stride, &imageSize))
-      return RESULT_NO_MEMORY;
-  }
-
-  if (colors > 0) {
-    bitmap->colorCount = (int32_t)colors;
-    KernelSetPalette(bitmap, palette, (int32_t)colors);
-  }
-  bitmap->rowOrder = 1;
-  bitmap->colorOrder = type == RT_FORMAT_RGB ? 0 : 1;
-
-  w->input = AllocateWork(inputSize);
-  if (!w->input) return RESULT_NO_MEMORY;
-  InputBuffer in = {handle, w->input, inputSize, 0};
-  const int32_t dataStart = FileSeek(handle, 0, SEEK_FROM_CURRENT);
-  InputFill(&in);
-
-  if (byteEncoded) {
-    w->image = AllocateWork(imageSize);
-    if (!w->image) return RESULT_NO_MEMORY;
-    // A data start at or past the end (or a failed seek) leaves nothing to decode.
-    uint32_t remaining =
-        dataStart >= 0 && fileSize > dataStart ? (uint32_t)fileSize - (uint32_t)dataStart : 0;
-    DecodeRuns(&in, remaining, w->image, imageSize);
-  }
-
-  w->row = AllocateWork(stride);
-  if (!w->row) return RESULT_NO_MEMORY;
-  for (uint32_t r = 0; r < rows; r++) {
-    if (byteEncoded) memcpy(w->row, w->image + r * stride, stride);  // r < bitmapRows: inside
-    else InputTake(&in, w->row, stride);
-    int32_t flags = ROW_ALWAYS | (r == 0 ? ROW_FIRST : 0) | (r + 1 == rows ? ROW_LAST : 0);
-    int32_t result = rowCallback(summary, bitmap, w->row, flags, (int32_t)r, 1, userData);
-    if (result != RESULT_SUCCESS) return result;
-  }
-  return RESULT_SUCCESS;
+  if ((result = ReadHeaderFields(w, &header)) != RESULT_SUCCESS) return result;
+  if ((result = ReadPalette(w, header, in.bitsPerPixel, palette, &colors)) != RESULT_SUCCESS) return result;
+  if ((result = SettleLayout(w, in, header, &layout)) != RESULT_SUCCESS) return result;
+  return DeliverRows(w, in, header, layout, palette, colors);
 }
 
 }  // namespace

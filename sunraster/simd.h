@@ -1,6 +1,7 @@
-// 16-byte scans of the run-length encoder and decoder.  Every x86 processor
-// that runs the host's Windows has SSE2; the attribute lets a plain i686
-// build use it in the functions that carry SSE2_FN.
+// 16-byte scans of the run-length encoder and decoder.  Only functions that
+// carry SSE2_FN contain SSE2 code (the rest of the library is built for
+// processors without it), and they run only when the processor reports SSE2
+// (sunraster/codec_path.h).  Their names end in Sse2.
 #ifndef SUNRAS_SIMD_H
 #define SUNRAS_SIMD_H
 

@@ -7,6 +7,7 @@
 
 #include "support/fixture.h"
 #include "support/load_host.h"
+#include "support/runtime_thread.h"
 #include "support/save_host.h"
 
 namespace {
@@ -52,8 +53,7 @@ class FaultSweep : public PluginTest {
     return o;
   }
   void ClearFaults() {
-    fs.failOpen = false;
-    fs.shortReadAt = fs.failReadAt = fs.shortWriteAt = fs.failWriteAt = 0;
+    fs.ResetFaults();
     Kernel::FailAllocation(0);
   }
   // One conversion handed back, last of all, with our blocks returned and
@@ -182,7 +182,7 @@ TEST_F(FaultSweep, SaveAllocationFailureAtEachAllocation) {
     }
     for (int32_t k = 1; k <= allocations + 1; ++k) {
       SCOPED_TRACE(testing::Message() << "allocation " << k);
-      fs.files.clear();
+      fs.Reset();
       SaveHost host;
       Kernel::FailAllocation(k);
       int32_t result = SaveOnce(host, c, settings);
@@ -214,8 +214,7 @@ TEST_F(FaultSweep, SaveIoFaultAtEachCall) {
     for (int k = 1; k <= (int)writes; ++k) {
       for (bool fail : {false, true}) {
         SCOPED_TRACE(testing::Message() << (fail ? "write -1 at " : "short write at ") << k);
-        fs.files.clear();
-        fs.ResetLog();
+        fs.Reset();
         (fail ? fs.failWriteAt : fs.shortWriteAt) = k;
         SaveHost host;
         int32_t result = SaveOnce(host, c, settings);
@@ -226,7 +225,7 @@ TEST_F(FaultSweep, SaveIoFaultAtEachCall) {
         ExpectClean();
       }
     }
-    fs.files.clear();
+    fs.Reset();
     fs.failOpen = true;
     SaveHost host;
     int32_t result = SaveOnce(host, c, settings);
@@ -303,7 +302,7 @@ TEST_F(FaultSweep, SaveSizesThatWrapAreRefused) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    fs.files.clear();
+    fs.Reset();
     Kernel::ResetCounters();
     SaveHost host;
     host.SetImage(2, 2, c.depth, 2);
@@ -321,4 +320,81 @@ TEST_F(FaultSweep, SaveSizesThatWrapAreRefused) {
     ExpectCleanSave(host);
     ExpectClean();
   }
+}
+
+// A thread whose private record cannot be made (each allocation of its
+// creation failing in turn) gets -1 from every entry point that carries
+// settings, before anything else: no call of the host's I/O functions or of
+// the kernel's default ones, no conversion begun, nothing written into the
+// host's summary, bitmap or request.
+TEST_F(FaultSweep, NoRecordFailsEveryEntryPointBeforeAnyIo) {
+  const Bytes file = RasFile(RasHeader(5, 3, 8, 0, 2, 1, 6), Pixels(6),
+                             {0x80, 0x03, 0x41, 0x80, 0x00, 0x42, 0x80, 0x10, 0x43, 0x01, 0x80, 0x00});
+  int32_t creation = 0;  // allocations that make a thread's record
+  {
+    TestThread fresh;
+    fresh.Run([&] {
+      FileSummary s;
+      int32_t before = Kernel::Allocations();
+      EXPECT_EQ(ProbeBytes(fs, &settings, file, &s), RESULT_SUCCESS);
+      creation = Kernel::Allocations() - before;  // the probe itself takes none
+    });
+  }
+  ASSERT_GE(creation, 1);
+  fs.ResetLog();
+  for (int32_t k = 1; k <= creation; ++k) {
+    SCOPED_TRACE(testing::Message() << "creation allocation " << k << " of " << creation);
+    TestThread fresh;
+    fresh.Run([&] {
+      Kernel::ResetCounters();
+      const ThreadSettings before = settings;
+
+      FileSummary summary;
+      memset(&summary, 0xEE, sizeof summary);
+      const FileSummary untouched = summary;
+      Kernel::FailAllocation(k);
+      EXPECT_EQ(ProbeBytes(fs, &settings, file, &summary), RESULT_NO_MEMORY) << "fltInfo";
+      EXPECT_EQ(memcmp(&summary, &untouched, sizeof summary), 0) << "summary written";
+
+      LoadSetup setup = SetupFor(file);
+      Kernel::FailAllocation(k);
+      LoadOutcome o = RunLoad(fs, settings, setup, 1);
+      EXPECT_EQ(o.result, RESULT_NO_MEMORY) << "fltLoad";
+      EXPECT_TRUE(o.rows.empty());
+      EXPECT_EQ(o.paletteCount, -1) << "palette handed over";
+      EXPECT_EQ(o.bitmap.colorCount, HOST_COLOR_COUNT);
+      EXPECT_EQ(o.bitmap.rowOrder, HOST_ROW_ORDER);
+      EXPECT_EQ(o.bitmap.colorOrder, HOST_COLOR_ORDER);
+      EXPECT_TRUE(o.bitmapOthersIntact);
+
+      SaveHost host;
+      SetSaveImage(&host, {24, 7, RLE});  // 24 bits: the request's flags would gain 0x1000
+      ThreadSettings io = host.WrapIo(settings);
+      SaveRequest r = host.Request("out.ras", 24, RLE, &io, 0x20);
+      Kernel::FailAllocation(k);
+      EXPECT_EQ(host.Save(&r), RESULT_NO_MEMORY) << "fltSave";
+      int32_t flags = r.flags;
+      EXPECT_EQ(flags, 0x20) << "request written";
+      EXPECT_TRUE(host.events.empty()) << "a conversion or file call";
+      Kernel::FailAllocation(0);
+
+      EXPECT_TRUE(fs.calls.empty()) << Describe(fs.calls);
+      EXPECT_TRUE(fs.files.find("out.ras") == fs.files.end());
+      EXPECT_EQ(Kernel::IoCalls(), 0) << "the kernel's default file functions were called";
+      EXPECT_EQ(Kernel::SetValueCount(), 0) << "settings adopted";
+      EXPECT_EQ(memcmp(&settings, &before, sizeof before), 0) << "the host's settings written";
+    });
+    fresh.Join();
+    ExpectClean();
+  }
+  // A null settings pointer adopts nothing and so cannot fail for want of a
+  // record: the probe goes on, through the default functions, which do not
+  // know the host's handle.
+  TestThread fresh;
+  fresh.Run([&] {
+    Kernel::FailAllocation(1);
+    FileSummary s;
+    EXPECT_EQ(ProbeBytes(fs, nullptr, file, &s), RESULT_READ_FAILED);  // the kernel's defaults
+    Kernel::FailAllocation(0);
+  });
 }

@@ -16,16 +16,6 @@
 
 namespace {
 
-// The blocks one thread's record costs: the record and its registry entry.
-const int32_t RECORD_BLOCKS = 2;
-// And the settings slot, while any record lives.
-const int32_t SLOT_BLOCKS = 1;
-
-bool ClassRegistered() {
-  WNDCLASSA wc;
-  return GetClassInfoA(GetModuleHandleA(nullptr), "BrixGlobalHotKeyClass", &wc) != 0;
-}
-
 BOOL Notify(DWORD reason) { return ThePlugin().dllMain(ThePlugin().dll, reason, nullptr); }
 
 // One probe of a file of the given width through the caller's file system.
@@ -137,6 +127,7 @@ TEST_F(LifetimeTest, AttachesAreCountedAndTheLastDetachReleasesEverything) {
   // the other threads may have been stopped inside a lock.
   EXPECT_EQ(ThePlugin().dllMain(ThePlugin().dll, DLL_PROCESS_DETACH, (LPVOID)1), TRUE);
   EXPECT_EQ(Kernel::LiveBlocks(), all);
+  EXPECT_TRUE(ClassRegistered()) << "the generation ended at a process-ending detach";
   EXPECT_EQ(Notify(DLL_PROCESS_ATTACH), TRUE);
 
   // The detach that ends the last attach releases every record and the slot.

@@ -8,14 +8,11 @@
 #include "support/memfs.h"
 #include "support/plugin.h"
 #include "support/raster.h"
+#include "testkit/requests.h"
 #include "support/runtime_thread.h"
+#include "support/save_host.h"
 
 namespace {
-
-bool ClassRegistered() {
-  WNDCLASSA wc;
-  return GetClassInfoA(GetModuleHandleA(nullptr), "BrixGlobalHotKeyClass", &wc) != 0;
-}
 
 int32_t ProbeWith(HMODULE dll, MemFs &fs, ThreadSettings *settings) {
   FltInfoFn info = (FltInfoFn)(void *)GetProcAddress(dll, MAKEINTRESOURCEA(ORDINAL_INFO));
@@ -23,11 +20,7 @@ int32_t ProbeWith(HMODULE dll, MemFs &fs, ThreadSettings *settings) {
   fs.files["t.ras"] = RasFile(RasHeader(4, 2, 8, 0, 1, 0, 0), Bytes(), Bytes(8));
   int32_t h = fs.OpenDirect("t.ras");
   FileSummary s;
-  InfoRequest r;
-  memset(&r, 0, sizeof r);
-  r.fileHandle = h;
-  r.fileSummary = &s;
-  r.settings = settings;
+  InfoRequest r = ProbeRequest(h, &s, settings, 0);
   int32_t result = info(&r);
   fs.DoClose(h, 0);
   return result;
@@ -65,6 +58,79 @@ TEST(LifetimeUnloadTest, LastFreeLibraryReleasesEveryRecord) {
     EXPECT_EQ(Kernel::LiveBlocks(), before);
     EXPECT_FALSE(ClassRegistered());
     running.Join();  // its exit reaches no library now
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int32_t SUNRAS_CALL AcceptRow(FileSummary *, HostBitmap *, uint8_t *, int32_t, int32_t, int32_t, uint32_t) {
+  return 1;
+}
+
+// A probe, a load and a save through `dll`; their results in order.
+std::vector<int32_t> ProbeLoadSave(HMODULE dll, MemFs &fs, ThreadSettings *settings, bool failAllocations) {
+  auto load = (FltLoadFn)(void *)GetProcAddress(dll, MAKEINTRESOURCEA(ORDINAL_LOAD));
+  auto save = (FltSaveFn)(void *)GetProcAddress(dll, MAKEINTRESOURCEA(ORDINAL_SAVE));
+  if (!load || !save) return {};
+  std::vector<int32_t> results;
+  // With the first allocation of each call failing, every allocation fails:
+  // each call gives up after it.
+  if (failAllocations) Kernel::FailAllocation(1);
+  results.push_back(ProbeWith(dll, fs, settings));
+
+  FileSummary summary;
+  memset(&summary, 0, sizeof summary);
+  summary.format = FORMAT_SUN_RASTER;
+  summary.width = 4;
+  summary.height = 2;
+  summary.bitsPerPixel = 8;
+  HostBitmap bitmap;
+  memset(&bitmap, 0, sizeof bitmap);
+  bitmap.width = 4;
+  bitmap.height = 2;
+  bitmap.bitsPerPixel = 8;
+  LoadRequest lr;
+  memset(&lr, 0, sizeof lr);
+  lr.fileName = "t.ras";
+  lr.bitmap = &bitmap;
+  lr.rowCallback = AcceptRow;
+  lr.readBufferSize = 64;
+  lr.fileSummary = &summary;
+  lr.settings = settings;
+  if (failAllocations) Kernel::FailAllocation(1);
+  results.push_back(load(&lr));
+
+  SaveHost host;
+  host.SetImage(4, 2, 8, 2);
+  ThreadSettings io = host.WrapIo(*settings);
+  SaveRequest sr = host.Request("out.ras", 8, FORMAT_SUN_RASTER, &io);
+  if (failAllocations) Kernel::FailAllocation(1);
+  results.push_back(save(&sr));
+  Kernel::FailAllocation(0);
+  return results;
+}
+
+// Whether records were made or every allocation failed, unloading the
+// library leaves no window class whose procedure points into it.
+TEST(LifetimeUnloadTest, NoClassOutlivesTheLibrary) {
+  for (bool failAllocations : {true, false}) {
+    SCOPED_TRACE(failAllocations ? "every allocation failing" : "a normal run");
+    ASSERT_EQ(GetModuleHandleA("sunras.dll"), nullptr);
+    int32_t before = Kernel::LiveBlocks();
+    HMODULE dll = LoadLibraryA("sunras.dll");
+    ASSERT_NE(dll, nullptr);
+    MemFs fs;
+    ThreadSettings settings = fs.Settings();
+    std::vector<int32_t> expected = failAllocations ? std::vector<int32_t>{-1, -1, -1}
+                                                    : std::vector<int32_t>{1, 1, 1};
+    EXPECT_EQ(ProbeLoadSave(dll, fs, &settings, failAllocations), expected);
+    EXPECT_EQ(ClassRegistered(), !failAllocations) << "the class goes with the records only";
+    FreeLibrary(dll);
+    EXPECT_EQ(GetModuleHandleA("sunras.dll"), nullptr);
+    EXPECT_FALSE(ClassRegistered());
+    EXPECT_EQ(Kernel::LiveBlocks(), before);
   }
 }
 

@@ -175,7 +175,7 @@ TEST_F(LoadHostileTest, BytesTheFileLacksAreZero) {
     SCOPED_TRACE(c.what);
     c.fault(fs);
     LoadOutcome o = Load(SetupFor(c.file, c.readBufferSize), c.stride);
-    fs.shortReadAt = fs.failReadAt = fs.zeroReadsFrom = 0;
+    fs.ResetFaults();
     ASSERT_EQ(o.result, 1);
     EXPECT_EQ(o.rows, c.rows);
   }

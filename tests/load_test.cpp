@@ -269,7 +269,7 @@ TEST_F(LoadTest, FailureTable) {
       {"bitmap depth 2", plain, [](LoadSetup &s, MemFs &) { s.bitmapDepth = 2; }, -27, false, 0},
       {"bitmap depth 0", plain, [](LoadSetup &s, MemFs &) { s.bitmapDepth = 0; }, -27, false, 0},
       {"bitmap depth 15", plain, [](LoadSetup &s, MemFs &) { s.bitmapDepth = 15; }, -27, false, 0},
-      {"null file summary", plain, [](LoadSetup &s, MemFs &) { s.nullSummary = true; }, -9, false, 0},
+      {"null file summary", plain, [](LoadSetup &s, MemFs &) { s.nullSummary = true; }, -13, false, 0},
       {"format 54", plain, [](LoadSetup &s, MemFs &) { s.summary.format = 54; }, -9, false, 0},
       {"format 0", plain, [](LoadSetup &s, MemFs &) { s.summary.format = 0; }, -9, false, 0},
       {"open fails", plain, [](LoadSetup &, MemFs &f) { f.failOpen = true; }, -10, false, 0},
@@ -293,8 +293,7 @@ TEST_F(LoadTest, FailureTable) {
     Kernel::FailAllocation(c.failAllocation);
     LoadOutcome o = Load(setup, 2);
     Kernel::FailAllocation(0);
-    fs.failOpen = false;
-    fs.failReadAt = 0;
+    fs.ResetFaults();
     EXPECT_EQ(o.result, c.result);
     EXPECT_TRUE(o.rows.empty());
     EXPECT_EQ(Kernel::SetValueCount(), setValues + 1) << "settings adopted first";

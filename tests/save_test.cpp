@@ -98,8 +98,7 @@ TEST_F(SaveTest, LayoutAndWriteSequence) {
   };
   for (const LayoutCase &c : cases) {
     SCOPED_TRACE(c.what);
-    fs.files.clear();
-    fs.ResetLog();
+    fs.Reset();
     SaveHost host;
     host.SetImage(c.width, c.height, c.depth, c.colors, (uint32_t)c.width);
     ASSERT_EQ(Save(host, c.depth, c.format), 1);
@@ -114,7 +113,7 @@ TEST_F(SaveTest, LayoutAndWriteSequence) {
     uint32_t length = (uint32_t)data.size();
     uint32_t mapLength = c.depth <= 8 ? 3 * (uint32_t)c.colors : 0;
     Bytes header = RasHeader((uint32_t)c.width, (uint32_t)c.height, (uint32_t)c.depth, length,
-                             encoded ? 2 : 1, c.depth <= 8 ? 1 : 0, mapLength);
+                             encoded ? 2 : 1, mapLength ? 1 : 0, mapLength);
     EXPECT_EQ(Hex(Bytes(file.begin(), file.begin() + 32)), Hex(header));
     EXPECT_EQ(Hex(Bytes(file.begin() + 32, file.begin() + c.dataOffset)), Hex(host.ExpectedMap()));
     if (encoded) {
@@ -192,7 +191,7 @@ TEST_F(SaveTest, WorkBuffersAndRowDestinations) {
 TEST_F(SaveTest, PadByteTheHostLeavesAlone) {
   for (int32_t format : {RLE, STD}) {
     SCOPED_TRACE(format);
-    fs.files.clear();
+    fs.Reset();
     SaveHost host;
     host.SetImage(5, 2, 8, 0);
     host.rows[0].resize(5);
@@ -219,7 +218,7 @@ TEST_F(SaveTest, RowOrderPutsTopRowFirst) {
   for (auto &c : cases)
     for (int32_t format : {STD, RLE}) {
       SCOPED_TRACE(testing::Message() << "rowOrder " << c.rowOrder << " format " << format);
-      fs.files.clear();
+      fs.Reset();
       SaveHost host;
       host.SetImage(4, 3, 8, 2);
       host.source.bitmap.rowOrder = c.rowOrder;
@@ -253,7 +252,7 @@ TEST_F(SaveTest, FlagsWrittenBack) {
       for (int32_t f : host.rowFlags) EXPECT_EQ(f, seen ^ 0x4);
       ExpectHandedBack(host);
     }
-  fs.failOpen = false;
+  fs.ResetFaults();
 }
 
 TEST_F(SaveTest, ConvertBeginResult) {
@@ -262,8 +261,7 @@ TEST_F(SaveTest, ConvertBeginResult) {
   } cases[] = {{1, 1}, {2, 1}, {0x7FFFFFFF, 1}, {0, 0}, {-7, -7}, {(int32_t)0x80000000, (int32_t)0x80000000}};
   for (auto &c : cases) {
     SCOPED_TRACE(c.begin);
-    fs.files.clear();
-    fs.ResetLog();
+    fs.Reset();
     Kernel::ResetCounters();
     SaveHost host;
     host.SetImage(5, 3, 8, 4);
@@ -305,7 +303,7 @@ TEST_F(SaveTest, OpenFailure) {
     EXPECT_TRUE(BlockLog().empty());
     ExpectHandedBack(host);
   }
-  fs.failOpen = false;
+  fs.ResetFaults();
 }
 
 // convertRow failing on the sixth row of the range: its result comes back
@@ -365,7 +363,7 @@ TEST_F(SaveTest, WriteFaults) {
     EXPECT_EQ(writes, c.writes);
     ExpectHandedBack(host);
   }
-  fs.shortWriteAt = fs.failWriteAt = 0;
+  fs.ResetFaults();
 }
 
 // Each allocation fails in turn: -1, with the buffers obtained so far freed
@@ -459,8 +457,7 @@ TEST_F(SaveTest, ConversionRefusedBeforeOpen) {
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.what);
-    fs.files.clear();
-    fs.ResetLog();
+    fs.Reset();
     Kernel::ResetCounters();
     SaveHost host;
     bool passes = c.result == 1;

@@ -20,15 +20,15 @@
 #include "support/raster.h"
 #include "support/runtime_thread.h"
 #include "support/save_host.h"
+#include "testkit/tokens.h"
 
 namespace {
 
 const int WORKERS = 16, ROUNDS = 40, SHORT_LIVED = 240, SHORT_LIVED_AT_ONCE = 6;
-const int32_t RECORD_BLOCKS = 2, SLOT_BLOCKS = 1;
 
 // A thread's I/O table: its own file system, reached only from its own
 // thread.  A call that arrives on another thread is counted as foreign.
-struct OwnIo {
+struct OwnIo : IoTap {
   MemFs fs;
   DWORD owner = GetCurrentThreadId();
   std::atomic<int> *foreign;
@@ -36,42 +36,11 @@ struct OwnIo {
 
   explicit OwnIo(std::atomic<int> *foreignCalls, uint32_t kernelValue) : foreign(foreignCalls) {
     settings = fs.Settings(kernelValue);
-    settings.io.openFn = Open;
-    settings.io.readFn = Read;
-    settings.io.writeFn = Write;
-    settings.io.seekFn = Seek;
-    settings.io.closeFn = Close;
-    uint32_t self = (uint32_t)(uintptr_t)this;
-    settings.io.openUser = self;
-    settings.io.readUser = self + 1;
-    settings.io.writeUser = self + 2;
-    settings.io.seekUser = self + 3;
-    settings.io.closeUser = self + 4;
+    inner = settings.io;
+    BindIo(&settings.io, this);
   }
-  static OwnIo *From(uint32_t user, uint32_t tag) {
-    OwnIo *io = (OwnIo *)(uintptr_t)(user - tag);
-    if (io->owner != GetCurrentThreadId()) (*io->foreign)++;
-    return io;
-  }
-  static int32_t SUNRAS_CALL Open(const char *n, int32_t f, int32_t m, uint32_t u) {
-    MemFs &fs = From(u, 0)->fs;
-    return fs.DoOpen(n, f, m, fs.UserValue(IoCall::Open));
-  }
-  static int32_t SUNRAS_CALL Read(int32_t h, void *b, int32_t n, uint32_t u) {
-    MemFs &fs = From(u, 1)->fs;
-    return fs.DoRead(h, b, n, fs.UserValue(IoCall::Read));
-  }
-  static int32_t SUNRAS_CALL Write(int32_t h, const void *b, int32_t n, uint32_t u) {
-    MemFs &fs = From(u, 2)->fs;
-    return fs.DoWrite(h, b, n, fs.UserValue(IoCall::Write));
-  }
-  static int32_t SUNRAS_CALL Seek(int32_t h, int32_t o, int32_t w, uint32_t u) {
-    MemFs &fs = From(u, 3)->fs;
-    return fs.DoSeek(h, o, w, fs.UserValue(IoCall::Seek));
-  }
-  static int32_t SUNRAS_CALL Close(int32_t h, uint32_t u) {
-    MemFs &fs = From(u, 4)->fs;
-    return fs.DoClose(h, fs.UserValue(IoCall::Close));
+  void Before(IoCall::Op) override {
+    if (owner != GetCurrentThreadId()) (*foreign)++;
   }
 };
 
@@ -88,29 +57,11 @@ Bytes ImageBytes(uint32_t seed, size_t count) {
   return b;
 }
 
-// The byte-encoded form, written independently of the product's encoder.
-Bytes Encode(const Bytes &in) {
-  Bytes out;
-  for (size_t i = 0; i < in.size();) {
-    size_t run = 1;
-    while (i + run < in.size() && in[i + run] == in[i] && run < 256) run++;
-    if (run >= 3 || in[i] == 0x80) {
-      out.insert(out.end(), {0x80, (uint8_t)(run - 1)});
-      if (run > 1 || in[i] != 0x80) out.push_back(in[i]);
-      else out.back() = 0x00;
-    } else {
-      out.insert(out.end(), in.begin() + (long)i, in.begin() + (long)(i + run));
-    }
-    i += run;
-  }
-  return out;
-}
-
 // One load of a width x height 8-bit image, standard or byte-encoded; true
 // when the host saw exactly the image's rows through this thread's table.
 bool LoadRound(OwnIo &io, uint32_t seed, int32_t width, int32_t height, bool encoded) {
   Bytes pixels = ImageBytes(seed, (size_t)(width * height));
-  Bytes data = encoded ? Encode(pixels) : pixels;
+  Bytes data = encoded ? EncodeValidRuns(pixels) : pixels;
   Bytes file = RasFile(RasHeader((uint32_t)width, (uint32_t)height, 8, (uint32_t)data.size(), encoded ? 2 : 1, 0, 0),
                        {}, data);
   LoadOutcome o = RunLoad(io.fs, io.settings, SetupFor(file), (uint32_t)width);
@@ -159,11 +110,6 @@ bool ProbeOnce(OwnIo &io, uint32_t width) {
   memset(&s, 0, sizeof s);
   int32_t result = ProbeBytes(io.fs, &io.settings, RasFile(RasHeader(width, 2, 8, 0, 1, 0, 0), {}, Bytes(width * 2)), &s);
   return result == 1 && s.width == (int32_t)width && io.fs.Count(IoCall::Read) == 1;
-}
-
-bool ClassRegistered() {
-  WNDCLASSA wc;
-  return GetClassInfoA(GetModuleHandleA(nullptr), "BrixGlobalHotKeyClass", &wc) != 0;
 }
 
 DWORD WINAPI SpawnMain(void *p) {

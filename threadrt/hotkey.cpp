@@ -68,3 +68,23 @@ int32_t SetGlobalHotKey(int32_t code, uint32_t modifiers, HotKeyCallback callbac
   if (!window || !IsWindow(window)) return RESULT_HOTKEY_NOT_SET;
   return ReleaseHotKeyWindow(record) ? RESULT_SUCCESS : RESULT_HOTKEY_NOT_SET;
 }
+
+// The window class lives as long as any record, and a record's window goes
+// with it.  The settings reach this service only through these hooks, which
+// are set while the module starts, before any thread can make a record.
+namespace {
+
+void BeginGeneration() { RegisterHotKeyClass(); }
+
+void EndRecord(ThreadSettings *record) {
+  if (record->hotKeyWindow) ReleaseHotKeyWindow(record);
+}
+
+const RecordHooks HotKeyRecordHooks = {BeginGeneration, EndRecord, UnregisterHotKeyClass};
+
+struct HookRegistration {
+  HookRegistration() { SetRecordHooks(&HotKeyRecordHooks); }
+} hookRegistration;
+
+}  // namespace
+

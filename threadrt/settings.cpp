@@ -14,12 +14,16 @@
 #include <windows.h>
 
 #include "boundary/kernel.h"
-#include "threadrt/hotkey.h"
 #include "threadrt/spinlock.h"
 
 ThreadSlot *volatile SettingsSlot = NO_SLOT;
 int32_t LiveSettingsCount = 0;
 ThreadSettings FallbackSettings;
+
+// Set before the first record can exist (while the module starts).
+static const RecordHooks *Hooks = nullptr;
+
+void SetRecordHooks(const RecordHooks *hooks) { Hooks = hooks; }
 
 void InitThreadSettings(ThreadSettings *record) {
   record->io.openFn = KernelOpen;
@@ -32,43 +36,62 @@ void InitThreadSettings(ThreadSettings *record) {
   GetTempPathA(MAX_PATH, record->tempPath);
 }
 
-int EnsureThreadSettings() {
+namespace {
+
+enum Creation { CREATED, NO_MEMORY, SLOT_VANISHED };
+
+bool SlotLive(ThreadSlot *slot) {
+  SpinLockAcquire(&RegistryLock);
+  bool live = IsThreadSlotLive(slot);
+  SpinLockRelease(&RegistryLock);
+  return live;
+}
+
+Creation CreateRecord() {
   SpinLockAcquire(&SettingsLock);
-  if (LiveSettingsCount == 0) {
-    KernelStartup();
-    RegisterHotKeyClass();
-  }
+  const bool firstOfGeneration = LiveSettingsCount == 0;
+  if (firstOfGeneration) KernelStartup();
   if (SettingsSlot == NO_SLOT) {
     SettingsSlot = CreateThreadSlot(DestroyThreadSettings);
     if (SettingsSlot == NO_SLOT) {
       SpinLockRelease(&SettingsLock);
-      return 0;
+      return NO_MEMORY;
     }
   }
   ThreadSettings *record = (ThreadSettings *)KernelAllocZeroed(sizeof(ThreadSettings), 1);
   if (!record || !SetThreadValue(SettingsSlot, record)) {
+    // A registration can fail only for want of an entry or because a
+    // thread's detach sweep dropped the slot while it was empty.
+    Creation failure = record && !SlotLive(SettingsSlot) ? SLOT_VANISHED : NO_MEMORY;
     // Never registered, so the destructor does not see it.  A slot that holds
     // other threads' records stays; an empty or vanished one is forgotten.
     if (record) KernelFree(record);
     if (DropThreadSlotIfEmpty(SettingsSlot)) SettingsSlot = NO_SLOT;
     SpinLockRelease(&SettingsLock);
-    return 0;
+    return failure;
   }
   InitThreadSettings(record);
   record->kernelValue = KernelGetValue();
+  // The class comes only with a record that is kept, so a creation that
+  // fails leaves no class behind (its window procedure lives in this module).
+  if (firstOfGeneration && Hooks) Hooks->generationBegins();
   LiveSettingsCount++;
   SpinLockRelease(&SettingsLock);
-  return 1;
+  return CREATED;
 }
+
+}  // namespace
+
+int EnsureThreadSettings() { return CreateRecord() == CREATED ? 1 : 0; }
 
 void DestroyThreadSettings(void *value) {
   ThreadSettings *record = (ThreadSettings *)value;
   SpinLockAcquire(&SettingsLock);
-  if (record->hotKeyWindow) ReleaseHotKeyWindow(record);
+  if (Hooks) Hooks->recordEnds(record);
   KernelFree(record);
   if (--LiveSettingsCount == 0) {
     SettingsSlot = NO_SLOT;  // the running sweep frees the slot itself
-    UnregisterHotKeyClass();
+    if (Hooks) Hooks->generationEnds();
   }
   SpinLockRelease(&SettingsLock);
 }
@@ -77,28 +100,33 @@ static ThreadSettings *OwnRecordLocked() {
   return SettingsSlot == NO_SLOT ? nullptr : (ThreadSettings *)GetThreadValue(SettingsSlot);
 }
 
-void AdoptSettings(const ThreadSettings *caller) {
-  if (!caller) return;
+int AdoptSettings(const ThreadSettings *caller) {
+  if (!caller) return 1;
   SpinLockAcquire(&SettingsLock);
   ThreadSettings *own = OwnRecordLocked();
   if (own == caller) {
     SpinLockRelease(&SettingsLock);
-    return;
+    return 1;
   }
   if (!own) {
     SpinLockRelease(&SettingsLock);
-    if (!EnsureThreadSettings()) return;
+    // A slot dropped by a concurrent sweep is no shortage of memory: the next
+    // attempt starts a new slot, so the call does not fail for it.
+    Creation created = SLOT_VANISHED;
+    for (int attempt = 0; attempt < 8 && created == SLOT_VANISHED; attempt++) created = CreateRecord();
+    if (created != CREATED) return 0;
     SpinLockAcquire(&SettingsLock);
     own = OwnRecordLocked();
     if (!own) {
       SpinLockRelease(&SettingsLock);
-      return;
+      return 0;
     }
   }
   // The fourteen words at offsets 4..56: I/O functions, user values, options[0..3].
   memcpy(&own->io, &caller->io, sizeof(FileIoTable) + 4 * sizeof(int32_t));
   KernelSetValue(caller->kernelValue);
   SpinLockRelease(&SettingsLock);
+  return 1;
 }
 
 ThreadSettings *CurrentThreadSettings() {

@@ -3,19 +3,22 @@
 # the MinGW-w64 i686 toolchain, Wine with 32-bit support (the i386
 # architecture is added for it), GoogleTest's sources, netpbm and ImageMagick
 # (interoperability tests), stb (rasconv's image readers), zlib for the MinGW
-# target (rasconv's PNG writer), Pillow (a peer in the interoperability
-# tests), hyperfine and GNU time (the converter benchmark), clang with its
-# runtimes and multilib (the native sanitizer and fuzzing lane).
+# target (rasconv's PNG writer), hyperfine and GNU time (the converter
+# benchmark), clang with its runtimes and multilib (the native sanitizer and
+# fuzzing lane), qemu-user (the native lane runs a test under processor
+# models without SSE2).
 set -e
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
 need=""
 for p in cmake make binutils g++-mingw-w64-i686 googletest netpbm imagemagick \
-         gcc-multilib g++-multilib clang libclang-rt-14-dev libstb-dev libz-mingw-w64-dev python3-pil \
-         hyperfine time wine wine32:i386; do
+         gcc-multilib g++-multilib clang libclang-rt-14-dev libstb-dev libz-mingw-w64-dev \
+         hyperfine time wine wine32:i386 qemu-user; do
   have "$p" || need="$need $p"
 done
+# Pillow for Debian's /usr/bin/python3: a peer in the check and repair test.
+have python3-pil || need="$need python3-pil"
 [ -n "$need" ] || exit 0
 echo "setup: installing$need"
 dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386

@@ -149,7 +149,7 @@ done
 "$IM" big.ppm big.jpg
 rasconv encode big.jpg big.jpg.ras >/dev/null || fail "rasconv encode big.jpg"
 got=$(rasconv info big.jpg.ras --json)
-case $got in *'"width": 640, "height": 400, "depth": 24'*) pass ;; *) fail "JPEG input: $got" ;; esac
+case $got in *'"width":640,"height":400,"depth":24'*) pass ;; *) fail "JPEG input: $got" ;; esac
 
 # Several files, one of them bad: the others are done, the status is 1.
 cp pal8.ras one.ras && cp bw1.ras two.ras && echo "plain text, more than a Sun raster header holds" >bad.ras
@@ -162,9 +162,9 @@ same "many files, first" outdir/one.ppm pal8.ref.pnm
 same "many files, last" outdir/two.ppm bw1.ref.pnm
 rasconv info one.ras bad.ras two.ras --json >info.out
 rc=$?
-lines=$(grep -c '^{"file": ' info.out)
-if [ $rc -eq 1 ] && [ "$lines" -eq 3 ] && grep -q '^{"file": "bad.ras", "error": "not a Sun raster file"}$' info.out &&
-  grep -q '^{"file": "two.ras", "type": "standard", "format_code": 55, "width": 21, "height": 9, "depth": 1, ' info.out; then
+lines=$(grep -c '^{"file":' info.out)
+if [ $rc -eq 1 ] && [ "$lines" -eq 3 ] && grep -q '^{"file":"bad.ras","error":"not a Sun raster file"}$' info.out &&
+  grep -q '^{"file":"two.ras","type":"standard","format_code":55,"width":21,"height":9,"depth":1,' info.out; then
   pass
 else
   fail "info --json: exit $rc, $(cat info.out)"

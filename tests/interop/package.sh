@@ -1,6 +1,7 @@
 #!/bin/sh
-# The host kit unpacked into an empty folder works on its own: rasconv from
-# there saves, probes and loads through the sunras.dll beside it.
+# The host kit unpacked into an empty folder holds what its README lists and
+# works on its own: rasconv from there saves, probes and loads through the
+# sunras.dll beside it.
 # Arguments: ZIP WINE_RUN
 ZIP=$1
 set -- "" "$2"
@@ -8,9 +9,30 @@ set -- "" "$2"
 
 cmake -E tar xf "$ZIP" || { fail "cannot unpack $ZIP"; finish; exit; }
 kit=$(basename "$ZIP" .zip)
-for f in sunras.dll hostkernel.dll rasconv.exe include/sunras/host.h host-guide.md; do
+for f in sunras.dll hostkernel.dll rasconv.exe include/sunras/host.h include/sunras/hostkernel.h \
+  host-guide.md README.md examples/minimal_host.c src/rasconv/main.cpp src/rasconv/CMakeLists.txt; do
   if [ -s "$kit/$f" ]; then pass; else fail "$kit/$f missing from the package"; fi
 done
+# Every rasconv source is in the kit, and the README lists every top-level entry.
+src=$(dirname "$0")/../../tools/rasconv
+for f in "$src"/*; do
+  [ -f "$kit/src/rasconv/$(basename "$f")" ] && pass || fail "src/rasconv/$(basename "$f") missing"
+done
+for f in "$kit"/*; do
+  name=$(basename "$f")
+  [ -d "$f" ] && name="$name/"
+  grep -qF "\`$name" "$kit/README.md" && pass || fail "README.md does not list $name"
+done
+# The kit's headers compile together as plain C, from the kit alone.
+cat >kit_check.c <<'EOC'
+#include "sunras/hostkernel.h"
+int KitCheck(void) { return KERNEL_ORDINAL_STARTUP + (int)sizeof(ThreadSettings); }
+EOC
+if i686-w64-mingw32-gcc -std=c89 -pedantic -Wall -Wextra -Werror -fsyntax-only -I"$kit/include" kit_check.c; then
+  pass
+else
+  fail "the kit's headers do not compile as C89 on their own"
+fi
 RASCONV_EXE=$kit/rasconv.exe
 
 pattern pal 13 7 in.ppm

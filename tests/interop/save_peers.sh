@@ -1,7 +1,7 @@
 #!/bin/sh
 # Files saved through sunras.dll by rasconv encode, standard and
 # byte-encoded, are decoded by netpbm and ImageMagick to exactly the pixels
-# that went in, and by rasconv itself.
+# that went in, and by rasconv itself; so are files saved without colours.
 . "$(dirname "$0")/common.sh"
 
 # Why a peer cannot read a file of ours correctly, or nothing when it can.
@@ -59,5 +59,26 @@ for w in 13 20; do  # rows of odd and even byte lengths at every depth
     encode_and_check rgb$w.ppm 32 $type $w
   done
 done
+
+# Files saved without colours say they have no colour map (map type 0,
+# length 0), which every reader opens, making up the palette of the depth.
+# The third argument saves them and writes the pixels a reader must see.
+if sh "$WINE_RUN" "$3" >/dev/null; then
+  for f in nomap1.pbm nomap8.pgm; do
+    ras=${f%.*}.ras
+    what="our ${f%.*}.ras without colours"
+    # Bytes 24 to 31 of the header: map type and map length, both 0.
+    map=$(od -An -tx1 -j24 -N8 "$ras" | tr -d ' \n')
+    [ "$map" = 0000000000000000 ] && pass || fail "$what: map fields $map"
+    rasttopnm "$ras" >"$ras.netpbm.pnm" 2>/dev/null
+    same "netpbm reads $what" "$ras.netpbm.pnm" "$f"
+    "$IM" "$ras" -depth 8 ppm:"$ras.im.ppm" 2>/dev/null
+    same "ImageMagick reads $what" "$ras.im.ppm" "$f"
+    rasconv decode "$ras" "$ras.back.ppm" >/dev/null || fail "rasconv decode $ras"
+    same "rasconv reads $what" "$ras.back.ppm" "$f"
+  done
+else
+  fail "saving without colours ($3)"
+fi
 
 finish

@@ -2,17 +2,15 @@
 
 #include <string.h>
 
+#include "testkit/requests.h"
+
 void PluginTest::SetUp() {
   Kernel::FillPattern(true);
   Kernel::FailAllocation(0);
   settings = fs.Settings();
   // Creates this thread's private record, which outlives every call.
-  InfoRequest warm;
-  memset(&warm, 0, sizeof warm);
   FileSummary s;
-  warm.fileHandle = -1;
-  warm.fileSummary = &s;
-  warm.settings = &settings;
+  InfoRequest warm = ProbeRequest(-1, &s, &settings, 0);
   ThePlugin().info(&warm);
   fs.ResetLog();
   baselineBlocks = Kernel::LiveBlocks();
@@ -31,14 +29,9 @@ void PluginTest::ExpectClean() {
 int32_t ProbeBytes(MemFs &fs, ThreadSettings *settings, const Bytes &file, FileSummary *summary) {
   fs.files["probe.ras"] = file;
   int32_t h = fs.OpenDirect("probe.ras");
-  InfoRequest r;
-  memset(&r, 0xEE, sizeof r);  // bytes the filter must not read
-  r.fileHandle = h;
-  r.fileSummary = summary;
-  r.settings = settings;
+  InfoRequest r = ProbeRequest(h, summary, settings);  // 0xEE: bytes the filter must not read
   int32_t result = ThePlugin().info(&r);
-  fs.DoClose(h, 0);
-  fs.calls.pop_back();
+  fs.CloseDirect(h);
   return result;
 }
 

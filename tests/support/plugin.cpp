@@ -56,8 +56,23 @@ int32_t StartupCount() { static auto f = K<HkCountFn>("HkStartupCount"); return 
 int32_t SetValueCount() { static auto f = K<HkCountFn>("HkSetValueCount"); return f(); }
 int32_t LastSetValue() { static auto f = K<HkCountFn>("HkLastSetValue"); return f(); }
 void ResetCounters() { static auto f = K<HkSetFn>("HkResetCounters"); f(0); }
+int32_t IoCalls() { static auto f = K<HkCountFn>("HkIoCalls"); return f(); }
 int32_t LastPalette(const HostBitmap *bitmap, uint8_t *entries, int32_t maxEntries) {
   static auto f = K<HkPaletteFn>("HkLastPalette");
   return f(bitmap, entries, maxEntries);
 }
 }  // namespace Kernel
+
+std::vector<int32_t> BlockLog() {
+  static HkBlockLogFn f = reinterpret_cast<HkBlockLogFn>(
+      reinterpret_cast<void *>(GetProcAddress(KernelModule(), "HkBlockLog")));
+  std::vector<int32_t> log(256);
+  int32_t n = f ? f(log.data(), (int32_t)log.size()) : 0;
+  log.resize((size_t)(n < 256 ? n : 256));
+  return log;
+}
+
+bool ClassRegistered() {
+  WNDCLASSA wc;
+  return GetClassInfoA(GetModuleHandleA(nullptr), "BrixGlobalHotKeyClass", &wc) != 0;
+}

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "boundary/host.h"
 
 struct Plugin {
@@ -26,6 +28,20 @@ int32_t StartupCount();
 int32_t SetValueCount();
 int32_t LastSetValue();
 void ResetCounters();
+// Calls of the kernel's default file functions since ResetCounters.
+int32_t IoCalls();
 // Entries (4 bytes each) of the palette last set for the bitmap; -1 when none.
 int32_t LastPalette(const HostBitmap *bitmap, uint8_t *entries, int32_t maxEntries);
 }  // namespace Kernel
+
+// The kernel's block log since the last Kernel::ResetCounters: +size for a
+// block handed out, -size for a block freed, in order.
+std::vector<int32_t> BlockLog();
+
+// The blocks one thread's record costs: the record and its registry entry.
+const int32_t RECORD_BLOCKS = 2;
+// And the settings slot, while any record lives.
+const int32_t SLOT_BLOCKS = 1;
+
+// The hot-key service's window class is registered in this process.
+bool ClassRegistered();

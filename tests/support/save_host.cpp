@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include "support/plugin.h"
-#include "tools/hostkernel/instrument.h"
 
 static_assert(offsetof(SourceBitmap, bitmap) == 0, "the source bitmap leads");
 
@@ -32,43 +31,6 @@ int32_t SUNRAS_CALL RowThunk(HostBitmap *source, HostBitmap *converted, uint8_t 
                                paletteBlock);
 }
 
-// The wrapped I/O functions: the user value is the host's address plus the
-// function's number, as in MemFs.
-SaveHost *IoHost(uint32_t user, int tag) { return (SaveHost *)(uintptr_t)(user - tag); }
-
-int32_t SUNRAS_CALL OpenThunk(const char *name, int32_t flags, int32_t mode, uint32_t user) {
-  SaveHost *h = IoHost(user, 1);
-  int32_t r = h->inner_.openFn(name, flags, mode, h->inner_.openUser);
-  if (r != -1) h->openFiles++;
-  h->Record(SaveEvent::Open, flags, r);
-  return r;
-}
-int32_t SUNRAS_CALL ReadThunk(int32_t f, void *buffer, int32_t count, uint32_t user) {
-  SaveHost *h = IoHost(user, 2);
-  int32_t r = h->inner_.readFn(f, buffer, count, h->inner_.readUser);
-  h->Record(SaveEvent::Read, count, r);
-  return r;
-}
-int32_t SUNRAS_CALL WriteThunk(int32_t f, const void *buffer, int32_t count, uint32_t user) {
-  SaveHost *h = IoHost(user, 3);
-  int32_t r = h->inner_.writeFn(f, buffer, count, h->inner_.writeUser);
-  h->Record(SaveEvent::Write, count, r);
-  return r;
-}
-int32_t SUNRAS_CALL SeekThunk(int32_t f, int32_t offset, int32_t origin, uint32_t user) {
-  SaveHost *h = IoHost(user, 4);
-  int32_t r = h->inner_.seekFn(f, offset, origin, h->inner_.seekUser);
-  h->Record(SaveEvent::Seek, offset, r);
-  return r;
-}
-int32_t SUNRAS_CALL CloseThunk(int32_t f, uint32_t user) {
-  SaveHost *h = IoHost(user, 5);
-  int32_t r = h->inner_.closeFn(f, h->inner_.closeUser);
-  h->openFiles--;
-  h->Record(SaveEvent::Close, f, r);
-  return r;
-}
-
 const uint32_t ARG1 = 0xA1A1A101, ARG2 = 0xB2B2B202;
 
 }  // namespace
@@ -77,7 +39,7 @@ SaveHost::SaveHost() {
   memset(&source, 0, sizeof source);
   memset(&converted, 0, sizeof converted);
   source.host = this;
-  memset(&inner_, 0, sizeof inner_);
+  tap_.host = this;
 }
 
 uint32_t SaveHost::Stride(int32_t bitsPerPixel, int32_t width) {
@@ -150,20 +112,20 @@ SaveRequest SaveHost::Request(const char *fileName, int32_t bitsPerPixel, int32_
 int32_t SaveHost::Save(SaveRequest *request) { return ThePlugin().save(request); }
 
 ThreadSettings SaveHost::WrapIo(const ThreadSettings &inner) {
-  inner_ = inner.io;
+  tap_.inner = inner.io;
   ThreadSettings s = inner;
-  uint32_t self = (uint32_t)(uintptr_t)this;
-  s.io.openFn = OpenThunk;
-  s.io.readFn = ReadThunk;
-  s.io.writeFn = WriteThunk;
-  s.io.seekFn = SeekThunk;
-  s.io.closeFn = CloseThunk;
-  s.io.openUser = self + 1;
-  s.io.readUser = self + 2;
-  s.io.writeUser = self + 3;
-  s.io.seekUser = self + 4;
-  s.io.closeUser = self + 5;
+  BindIo(&s.io, &tap_);
   return s;
+}
+
+void SaveHost::Tap::After(const IoCall &c) {
+  static const SaveEvent::Kind KIND[] = {SaveEvent::Open, SaveEvent::Read, SaveEvent::Write,
+                                         SaveEvent::Seek, SaveEvent::Close};
+  // Open and close are known by their flags and handle, the rest by count or offset.
+  bool byHandle = c.op == IoCall::Open || c.op == IoCall::Close;
+  if (c.op == IoCall::Open && c.result != -1) host->openFiles++;
+  if (c.op == IoCall::Close) host->openFiles--;
+  host->Record(KIND[c.op], byHandle ? c.handle : c.a, c.result);
 }
 
 void SaveHost::Record(SaveEvent::Kind kind, int32_t value, int32_t result) {
@@ -261,42 +223,4 @@ Bytes SaveHost::ExpectedMap() const {
     map[2 * n + i] = palette[8 + 4 * i];
   }
   return map;
-}
-
-bool DecodeTokens(const Bytes &e, Bytes *out) {
-  out->clear();
-  for (size_t i = 0; i < e.size();) {
-    if (e[i] != 0x80) {
-      out->push_back(e[i++]);
-    } else if (i + 1 >= e.size()) {
-      return false;
-    } else if (e[i + 1] == 0) {
-      out->push_back(0x80);
-      i += 2;
-    } else if (i + 2 >= e.size()) {
-      return false;
-    } else {
-      out->insert(out->end(), (size_t)e[i + 1] + 1, e[i + 2]);
-      i += 3;
-    }
-  }
-  return true;
-}
-
-uint32_t HeaderField(const Bytes &file, int index) {
-  if (file.size() < 32) return 0xDEADDEAD;
-  const uint8_t *p = file.data() + 4 * index;
-  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
-}
-
-std::vector<int32_t> BlockLog() {
-  static HkBlockLogFn f = [] {
-    HMODULE m = GetModuleHandleA(SUNRAS_KERNEL_DLL_NAME);
-    if (!m) m = LoadLibraryA(SUNRAS_KERNEL_DLL_NAME);
-    return reinterpret_cast<HkBlockLogFn>(reinterpret_cast<void *>(GetProcAddress(m, "HkBlockLog")));
-  }();
-  std::vector<int32_t> log(256);
-  int32_t n = f ? f(log.data(), (int32_t)log.size()) : 0;
-  log.resize((size_t)(n < 256 ? n : 256));
-  return log;
 }

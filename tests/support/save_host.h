@@ -18,6 +18,9 @@
 
 #include "boundary/host.h"
 #include "support/memfs.h"
+#include "support/plugin.h"
+#include "testkit/raster.h"
+#include "testkit/tokens.h"
 
 class SaveHost;
 
@@ -103,21 +106,17 @@ class SaveHost {
                 int32_t flags, uint32_t arg1, uint32_t arg2, uint8_t *paletteBlock);
   void OnEnd(HostBitmap **converted, int32_t *flags, uint8_t **rowBuffer, uint8_t **paletteBlock);
   void Record(SaveEvent::Kind kind, int32_t value, int32_t result);
-  FileIoTable inner_;
 
  private:
+  // Passes the wrapped table's calls on and records each as an event.
+  struct Tap : IoTap {
+    SaveHost *host = nullptr;
+    void After(const IoCall &call) override;
+  } tap_;
   HostBitmap **beginConverted_ = nullptr;
   int32_t *beginFlagsAddress_ = nullptr;
   uint8_t **beginRowBuffer_ = nullptr, **beginPalette_ = nullptr;
 };
 
-// The token rules of the byte-encoded type, decoded independently of the
-// product: false when the stream ends inside a token.
-bool DecodeTokens(const Bytes &encoded, Bytes *decoded);
-
-// The header fields of a file as big-endian 32-bit values (index 0 to 7).
-uint32_t HeaderField(const Bytes &file, int index);
-
-// The kernel's block log since the last Kernel::ResetCounters: +size for a
-// block handed out, -size for a block freed, in order.
-std::vector<int32_t> BlockLog();
+// DecodeTokens (testkit/tokens.h) and HeaderField (testkit/raster.h) read
+// back what a save wrote.

@@ -16,6 +16,7 @@
 #include "threadrt/settings.h"
 #include "support/raster.h"
 #include "support/save_host.h"
+#include "testkit/tokens.h"
 
 namespace {
 
@@ -40,32 +41,6 @@ Bytes Encode(const Bytes &input) {
   for (size_t i = (size_t)n; i < out.size(); ++i)
     if (out[i] != 0x5C) ADD_FAILURE() << "byte " << i << " written beyond the length " << n;
   out.resize((size_t)n);
-  return out;
-}
-
-// The token rules written out run by run, as plainly as possible.
-Bytes ReferenceEncode(const Bytes &in) {
-  Bytes out;
-  for (size_t i = 0; i < in.size();) {
-    uint8_t v = in[i];
-    size_t end = i + 1;
-    while (end < in.size() && in[end] == v) end++;
-    size_t length = end - i;
-    bool last = end == in.size();
-    auto token = [&](size_t bytes) {  // 1 to 256 bytes of v
-      if (bytes == 1 && v != 0x80) out.push_back(v);
-      else if (bytes == 1) out.insert(out.end(), {0x80, 0x00});
-      else out.insert(out.end(), {0x80, (uint8_t)(bytes - 1), v});
-    };
-    if (length == 2 && !last && v != 0x80) {
-      out.insert(out.end(), {v, v});
-    } else {
-      size_t left = length;
-      for (; left > 256; left -= 256) token(256);
-      token(left);
-    }
-    i = end;
-  }
   return out;
 }
 
@@ -241,3 +216,18 @@ TEST(EncodeRuns, RoundTripThroughTheLoadersDecoder) {
 }
 
 }  // namespace
+
+// Plain bytes in whole 32-byte blocks, then one run to the end: the bulk
+// loop's 32-byte stores past its position are covered by later output only
+// while it keeps its distance from the end (a run of 2560 bytes is 10
+// tokens, 30 bytes).
+TEST(EncodeRuns, RunAfterTheLastBulkBlock) {
+  for (size_t plain : {32u, 64u, 8224u, 8256u})
+    for (size_t run : {1u, 3u, 257u, 1000u, 2560u}) {
+      SCOPED_TRACE(testing::Message() << plain << " plain bytes, then a run of " << run);
+      Bytes input;
+      for (size_t i = 0; i < plain; i++) input.push_back((uint8_t)(1 + i % 0x7E));
+      input.insert(input.end(), run, 0xC3);
+      ASSERT_TRUE(Encode(input) == ReferenceEncode(input));
+    }
+}

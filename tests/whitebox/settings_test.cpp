@@ -18,11 +18,6 @@
 
 namespace {
 
-bool ClassRegistered() {
-  WNDCLASSA wc;
-  return GetClassInfoA(GetModuleHandleA(nullptr), HOTKEY_CLASS_NAME, &wc) != 0;
-}
-
 ThreadSettings *Own() { return (ThreadSettings *)GetThreadValue(SettingsSlot); }
 
 bool AllZero(const void *p, size_t n) {
@@ -63,11 +58,7 @@ TEST_F(SettingsTest, NewRecordHasTheDefaults) {
 
   ThreadSettings expect;
   memset(&expect, 0, sizeof expect);
-  expect.io.openFn = KernelOpen;
-  expect.io.readFn = KernelRead;
-  expect.io.writeFn = KernelWrite;
-  expect.io.seekFn = KernelSeek;
-  expect.io.closeFn = KernelClose;
+  SetIoFunctions(&expect.io, KernelOpen, KernelRead, KernelWrite, KernelSeek, KernelClose);
   const int32_t options[9] = {7, 150, 150, 1, INT_MAX, 0, 0, -100, 1};
   memcpy(expect.options, options, sizeof options);
   ASSERT_GT(GetTempPathA(MAX_PATH, expect.tempPath), 0u);
@@ -327,6 +318,42 @@ TEST_F(SettingsTest, ConcurrentCreationAndDestruction) {
   EXPECT_EQ(Kernel::LiveBlocks(), baseline);
   EXPECT_EQ(SettingsLock, 0);
   EXPECT_EQ(RegistryLock, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Adoption tells its caller whether the thread has a record with the
+// caller's values: not when creation fails (then no class is left behind
+// either), yes for a null caller, and yes when a concurrent sweep dropped the
+// new slot, which is no shortage of memory and is retried.
+TEST_F(SettingsTest, AdoptionReportsWhetherTheRecordExists) {
+  MemFs fs;
+  ThreadSettings caller = fs.Settings(0xADD0);
+  for (int failAt = 1; failAt <= 3; failAt++) {  // slot, record, entry
+    SCOPED_TRACE(failAt);
+    Kernel::FailAllocation(failAt);
+    EXPECT_EQ(AdoptSettings(&caller), 0);
+    Kernel::FailAllocation(0);
+    EXPECT_EQ(Own(), nullptr);
+    EXPECT_FALSE(ClassRegistered()) << "a failed creation left the class";
+    EXPECT_EQ(Kernel::SetValueCount(), 0);
+    EXPECT_EQ(Kernel::LiveBlocks(), baseline);
+  }
+  EXPECT_EQ(AdoptSettings(nullptr), 1);
+  EXPECT_EQ(Own(), nullptr);
+
+  SettingsSlot = CreateThreadSlot(DestroyThreadSettings);  // made, not yet filled
+  TestThread sweeper;
+  sweeper.Run([] { CleanupThreadData(0); });  // drops it
+  EXPECT_EQ(AdoptSettings(&caller), 1);
+  ASSERT_NE(Own(), nullptr);
+  EXPECT_EQ(Own()->io.openUser, fs.UserValue(IoCall::Open));
+  EXPECT_EQ(Kernel::LastSetValue(), 0xADD0);
+  EXPECT_TRUE(ClassRegistered());
+  EXPECT_EQ(AdoptSettings(&caller), 1);
+  EXPECT_EQ(LiveSettingsCount, 1);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ const uint32_t BLOCK_MAGIC = 0x5EB10C4Bu;
 
 volatile LONG liveBlocks, liveBytes, allocations, failCountdown, fillPattern = 1;
 volatile LONG startupCount, setValueCount, lastSetValue;
+volatile LONG ioCalls;  // calls of the default file functions
 volatile LONG kernelValue = 0x4B560001;
 
 struct PaletteRecord {
@@ -87,6 +88,8 @@ void WINAPI KernelSetPalette(HostBitmap *bitmap, const uint8_t *entries, int32_t
   PaletteRecord *r = nullptr;
   for (PaletteRecord &p : palettes)
     if (p.bitmap == bitmap) r = &p;
+  for (PaletteRecord &p : palettes)  // a released record before the oldest one
+    if (!r && !p.bitmap) r = &p;
   if (!r) r = &palettes[nextPalette++ % PALETTE_RECORDS];
   r->bitmap = bitmap;
   r->count = count;
@@ -95,18 +98,25 @@ void WINAPI KernelSetPalette(HostBitmap *bitmap, const uint8_t *entries, int32_t
 }
 
 int32_t WINAPI KernelOpen(const char *name, int32_t flags, int32_t mode, uint32_t) {
+  InterlockedIncrement(&ioCalls);
   return _open(name, flags | _O_BINARY, mode);
 }
 int32_t WINAPI KernelRead(int32_t handle, void *buffer, int32_t count, uint32_t) {
+  InterlockedIncrement(&ioCalls);
   return _read(handle, buffer, (unsigned)count);
 }
 int32_t WINAPI KernelWrite(int32_t handle, const void *buffer, int32_t count, uint32_t) {
+  InterlockedIncrement(&ioCalls);
   return _write(handle, buffer, (unsigned)count);
 }
 int32_t WINAPI KernelSeek(int32_t handle, int32_t offset, int32_t origin, uint32_t) {
+  InterlockedIncrement(&ioCalls);
   return _lseek(handle, offset, origin);
 }
-int32_t WINAPI KernelClose(int32_t handle, uint32_t) { return _close(handle); }
+int32_t WINAPI KernelClose(int32_t handle, uint32_t) {
+  InterlockedIncrement(&ioCalls);
+  return _close(handle);
+}
 
 uint32_t WINAPI KernelGetValue(void) { return (uint32_t)kernelValue; }
 void WINAPI KernelSetValue(uint32_t value) {
@@ -127,6 +137,7 @@ int32_t WINAPI HkSetValueCount(void) { return setValueCount; }
 int32_t WINAPI HkLastSetValue(void) { return lastSetValue; }
 void WINAPI HkResetCounters(int32_t) {
   startupCount = setValueCount = lastSetValue = 0;
+  ioCalls = 0;
   failCountdown = 0;
   blockLogCount = 0;
   AcquireSRWLockExclusive(&paletteLock);
@@ -146,11 +157,26 @@ int32_t WINAPI HkLastPalette(const HostBitmap *bitmap, uint8_t *entries, int32_t
   return count;
 }
 
+int32_t WINAPI HkReleasePalette(const HostBitmap *bitmap) {
+  int32_t released = 0;
+  AcquireSRWLockExclusive(&paletteLock);
+  for (PaletteRecord &p : palettes)
+    if (p.bitmap == bitmap && bitmap) {
+      p.bitmap = nullptr;
+      p.count = 0;
+      released = 1;
+    }
+  ReleaseSRWLockExclusive(&paletteLock);
+  return released;
+}
+
 int32_t WINAPI HkBlockLog(int32_t *entries, int32_t maxEntries) {
   LONG count = blockLogCount;
   LONG kept = count < BLOCK_LOG_SIZE ? count : BLOCK_LOG_SIZE;
   for (LONG i = 0; i < kept && i < maxEntries; ++i) entries[i] = blockLog[i];
   return count;
 }
+
+int32_t WINAPI HkIoCalls(void) { return ioCalls; }
 
 }  // extern "C"

@@ -1,31 +1,11 @@
-// Instrumentation of the stand-in host kernel library, exported by name.
-// Hosts and tests reach it with GetProcAddress; see HostKernelProbe below.
+// The stand-in host kernel library's instrumentation, for code inside the
+// project: the kit header hostkernel.h (the kernel services and the Hk*
+// functions, exported by name and reached with GetProcAddress) with the
+// project's include paths.
 #ifndef SUNRAS_HOSTKERNEL_INSTRUMENT_H
 #define SUNRAS_HOSTKERNEL_INSTRUMENT_H
 
 #include "boundary/host.h"
-
-#ifdef __cplusplus
-extern "C" {
-#endif
-
-typedef int32_t(SUNRAS_CALL *HkCountFn)(void);
-typedef void(SUNRAS_CALL *HkSetFn)(int32_t value);
-typedef int32_t(SUNRAS_CALL *HkBlockLogFn)(int32_t *entries, int32_t maxEntries);
-typedef int32_t(SUNRAS_CALL *HkPaletteFn)(const HostBitmap *bitmap, uint8_t *entries,
-                                          int32_t maxEntries);
-
-// The names: HkLiveBlocks, HkLiveBytes, HkAllocations (blocks handed out so
-// far), HkFailAllocation(n) (the n-th allocation from now returns null; 0
-// turns it off), HkFillPattern(on) (new KernelAlloc blocks are filled with
-// 0xA5), HkLastPalette(bitmap, entries, max) (entry count of the palette last
-// set for that bitmap, -1 when none), HkStartupCount, HkSetValueCount,
-// HkLastSetValue, HkResetCounters, HkBlockLog(entries, max) (the sizes of the
-// blocks handed out, +size, and freed, -size, in order since the last
-// HkResetCounters; returns their count, of which the first 256 are kept).
-
-#ifdef __cplusplus
-}
-#endif
+#include "tools/hostkernel/hostkernel.h"
 
 #endif

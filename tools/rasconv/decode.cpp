@@ -309,16 +309,16 @@ int CommandInfo(PluginHost *host, const char *file, bool json) {
   name[sizeof s.compressionName] = 0;
   bool rle = s.format == FORMAT_SUN_RASTER_RLE;
   if (json) {
-    printf("{\"file\": ");
+    printf("{\"file\":");
     JsonString(file);
     if (ok) {
-      printf(", \"type\": \"%s\", \"format_code\": %d, \"width\": %d, \"height\": %d, \"depth\": %d, "
-             "\"image_size\": %u, \"compression\": ",
+      printf(",\"type\":\"%s\",\"format_code\":%d,\"width\":%d,\"height\":%d,\"depth\":%d,"
+             "\"image_size\":%u,\"compression\":",
              rle ? "byte-encoded" : "standard", s.format, s.width, s.height, s.bitsPerPixel,
              static_cast<uint32_t>(s.imageSize));
       JsonString(name);
     } else {
-      printf(", \"error\": ");
+      printf(",\"error\":");
       JsonString(cause);
     }
     printf("}\n");

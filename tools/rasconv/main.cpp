@@ -7,8 +7,10 @@
 #include <string.h>
 #include <windows.h>
 
+#include "tools/rasconv/check.h"
 #include "tools/rasconv/commands.h"
 #include "tools/rasconv/progress.h"
+#include "tools/rasconv/repair.h"
 
 namespace {
 
@@ -67,12 +69,20 @@ int RunEncode(PluginHost *host, const char *in, const char *out, const Options *
   return CommandEncode(host, in, out, o->depth, o->rle);
 }
 
+int RunCheck(PluginHost *host, const char *in, const char *, const Options *o) {
+  return CommandCheck(host, in, o->json);
+}
+
+int RunRepair(PluginHost *host, const char *in, const char *out, const Options *o) {
+  return CommandRepair(host, in, out, o->rle);
+}
+
 const Command COMMANDS[] = {
     {"info", false, OUTPUT_NONE, OPT_JSON, RunInfo},
-    {"check", false, OUTPUT_NONE, OPT_JSON, nullptr},
+    {"check", false, OUTPUT_NONE, OPT_JSON, RunCheck},
     {"decode", true, OUTPUT_PNG, OPT_OUT_DIR | OPT_TO | OPT_THREADS | OPT_FAST, RunDecode},
     {"encode", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_TO | OPT_DEPTH | OPT_RLE, RunEncode},
-    {"repair", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_RLE | OPT_STD, nullptr},
+    {"repair", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_RLE | OPT_STD, RunRepair},
 };
 
 const char USAGE[] =
@@ -84,6 +94,9 @@ const char USAGE[] =
     "  rasconv encode IN OUT.ras [--depth 1|4|8|24|32] [--rle]\n"
     "  rasconv encode IN... --out-dir DIR [--depth 1|4|8|24|32] [--rle]\n"
     "      IN: PNG, JPEG, BMP, TGA, GIF (first frame), PBM, PGM, PPM or PAM\n"
+    "  rasconv check FILE.ras... [--json]\n"
+    "  rasconv repair IN.ras OUT.ras [--rle|--std]\n"
+    "  rasconv repair IN.ras... --out-dir DIR [--rle|--std]\n"
     "  rasconv --help | --version\n"
     "\"-\" as a file name is standard input or output (PNM, PAM or Sun raster data);\n"
     "decode to \"-\" writes PAM unless --to says otherwise.  Exit status: 0 done,\n"

@@ -52,7 +52,7 @@ bool PluginHostStart(PluginHost *host) {
   if (!Resolve(kernel, RASCONV_KERNEL_DLL, MAKEINTRESOURCEA(98), &getValue) ||
       !Resolve(kernel, RASCONV_KERNEL_DLL, "HkLastPalette", &host->lastPalette))
     return false;
-  host->releasePalette = reinterpret_cast<void(SUNRAS_CALL *)(const HostBitmap *)>(
+  host->releasePalette = reinterpret_cast<int32_t(SUNRAS_CALL *)(const HostBitmap *)>(
       reinterpret_cast<void *>(GetProcAddress(kernel, "HkReleasePalette")));
   HMODULE plugin = LoadBeside("sunras.dll");
   if (!plugin) return false;

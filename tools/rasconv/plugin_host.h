@@ -18,7 +18,7 @@ struct PluginHost {
   int32_t(SUNRAS_CALL *lastPalette)(const HostBitmap *bitmap, uint8_t *entries, int32_t maxEntries);
   // Makes the kernel forget a bitmap's palette once it has been read, so that
   // a reused bitmap never shows a stale one; null for a kernel without it.
-  void(SUNRAS_CALL *releasePalette)(const HostBitmap *bitmap);
+  int32_t(SUNRAS_CALL *releasePalette)(const HostBitmap *bitmap);
   ThreadSettings settings;
   IoRecord io;
 };

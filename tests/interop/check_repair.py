@@ -1,0 +1,265 @@
+#!/usr/bin/python3
+"""rasconv check and repair through sunras.dll under Wine.
+
+1. A table of small damaged files, written here as bytes, against the
+   defects (and their counts) that `rasconv check --json` names.
+2. Clean files of every depth and type, written by netpbm, ImageMagick and
+   rasconv itself, report nothing.
+3. Every repairable damaged file, repaired standard and byte-encoded, checks
+   clean, and rasconv, netpbm, ImageMagick and Pillow decode the repair to
+   the pixels `rasconv decode` shows for the damaged file (for the depths
+   each peer reads correctly).
+
+Arguments: RASCONV_EXE WINE_RUN.
+"""
+import io
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+from PIL import Image
+
+RASCONV, WINE_RUN = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+IM = "/usr/bin/convert"
+failures = []
+checks = 0
+
+
+def check(ok, what):
+    global checks
+    checks += 1
+    if not ok:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def rasconv(*args):
+    r = subprocess.run(["sh", WINE_RUN, RASCONV] + list(args), capture_output=True)
+    return r.returncode, r.stdout.decode("latin-1")
+
+
+def header(w, h, depth, length, rtype=1, maptype=0, maplength=0):
+    return struct.pack(">8I", 0x59A66A95, w, h, depth, length, rtype, maptype, maplength)
+
+
+def grey_map(n):
+    """A map of n entries: red i, green 2i, blue 3i (mod 256)."""
+    return bytes(i % 256 for i in range(n)) + bytes(2 * i % 256 for i in range(n)) + bytes(3 * i % 256 for i in range(n))
+
+
+def std8(w, h, data, length=None, **kw):
+    """An 8-bit standard file with a two-entry map unless told otherwise."""
+    m = kw.pop("map", grey_map(2))
+    return header(w, h, 8, len(data) if length is None else length, kw.pop("rtype", 1),
+                  kw.pop("maptype", 1), len(m)) + m + data
+
+
+def rle8(w, h, stream, length=None, m=None):
+    m = grey_map(256) if m is None else m
+    return header(w, h, 8, len(stream) if length is None else length, 2, 1, len(m)) + m + stream
+
+
+# name: (file bytes, {defect: count, or None for a defect that counts nothing})
+SPEC_EXAMPLE = bytes([0x80, 0, 0x80, 2, 0x11, 0x80, 3, 0x22, 1, 2, 0x80, 0, 3])
+CASES = {
+    "clean_padded": (std8(3, 2, bytes([0, 1, 0, 9, 1, 0, 1, 9])), {}),
+    "clean_rle_across_rows": (rle8(4, 3, SPEC_EXAMPLE), {}),
+    "clean_old_type_zero_length": (std8(4, 1, bytes(4), length=0, rtype=0), {}),
+    "map_of_2_bytes": (header(2, 1, 8, 2, 1, 1, 2) + b"\x01\x02" + b"\xff\x07", {"odd-map-length": None}),
+    "not_sun_raster": (b"P5\n2 1\n255\n\x00\x01" + bytes(30), {"not-sun-raster": None}),
+    "tiny_not_sun_raster": (b"\x59\x00", {"not-sun-raster": None}),
+    "short_header": (header(2, 1, 8, 2)[:20], {"short-header": None}),
+    "depth_16": (header(2, 1, 16, 4) + bytes(4), {"unsupported-depth": None}),
+    "unknown_type": (std8(2, 1, b"\x00\x01", rtype=7), {"unknown-type": None}),
+    "unknown_map_type": (header(2, 1, 8, 2, 1, 5, 3) + b"\x10\x20\x30" + b"\x00\x01", {"unknown-map-type": None}),
+    "odd_map_length": (std8(2, 1, b"\x00\x01", map=grey_map(2) + b"\x00"), {"odd-map-length": None}),
+    "long_map": (std8(2, 1, b"\x00\xff", map=grey_map(300)), {"long-map": None}),
+    "map_on_truecolor": (header(1, 1, 24, 4, 1, 1, 6) + grey_map(2) + b"\x01\x02\x03\x00", {"map-on-truecolor": None}),
+    "index_beyond_8": (std8(4, 1, bytes([0, 1, 2, 5])), {"index-beyond-map": 2}),
+    # 1 bit, 3 pixels wide, one map entry: pixels 1 0 1; the set bits after
+    # the third pixel are no pixels.
+    "index_beyond_1": (header(3, 1, 1, 2, 1, 1, 3) + b"\x40\x40\x40" + b"\xbf\xff", {"index-beyond-map": 2}),
+    "index_beyond_4": (header(3, 1, 4, 2, 1, 1, 9) + grey_map(3) + b"\x25\xf0", {"index-beyond-map": 2}),
+    "truncated": (std8(4, 3, bytes(5), length=12), {"truncated": 2}),
+    "map_cut_off": (header(2, 2, 8, 4, 1, 1, 768) + bytes(100), {"truncated": 2}),
+    "trailing_data": (std8(4, 1, bytes(4) + b"abc", length=4), {"trailing-data": 3}),
+    "length_wrong": (std8(4, 1, bytes(4), length=999), {"length-mismatch": None}),
+    "length_zero": (std8(4, 1, bytes(4), length=0), {"length-mismatch": None}),
+    "unpadded_rows": (std8(3, 2, bytes([0, 1, 0, 1, 0, 1])), {"unpadded-rows": None}),
+    "rle_cut_escape": (rle8(4, 1, b"\x01\x02\x80"), {"cut-off-escape": None, "truncated": 1}),
+    "rle_cut_count": (rle8(4, 1, b"\x01\x02\x80\x05"), {"cut-off-escape": None, "truncated": 1}),
+    "rle_run_overflow": (rle8(4, 1, b"\x80\x07\x11"), {"run-overflow": 4}),
+    "rle_trailing": (rle8(4, 1, b"\x80\x03\x11\x22\x33"), {"trailing-data": 2}),
+    "rle_unpadded": (rle8(3, 2, b"\x01\x02\x03\x04\x05\x06"), {"unpadded-rows": None}),
+    "rle_truncated": (rle8(4, 3, b"\x80\x04\x11"), {"truncated": 2}),
+    "rle_length_decoded_size": (rle8(4, 3, SPEC_EXAMPLE, length=12), {}),
+    "rle_beyond_short_map": (rle8(4, 1, b"\x80\x03\x07", m=grey_map(4)), {"index-beyond-map": 4}),
+    # Red first (type 3): repair writes blue first, as the standard type has it.
+    "rgb24_trailing": (header(2, 1, 24, 6, 3) + b"\x10\x20\x30\x40\x50\x60" + b"xy", {"trailing-data": 2}),
+    "rgb32_truncated": (header(2, 2, 32, 16, 3) + bytes(range(1, 13)), {"truncated": 1}),
+    "bits1_rle_overflow": (header(16, 2, 1, 3, 2) + b"\x80\x09\xa5", {"run-overflow": 6}),
+    "rle_several": (rle8(4, 2, b"\x80\x0a\x09\x80", length=0, m=grey_map(8)),
+                    {"index-beyond-map": 8, "run-overflow": 3, "trailing-data": 1, "length-mismatch": None}),
+}
+UNREPAIRABLE = {"not_sun_raster", "tiny_not_sun_raster", "short_header", "depth_16", "map_cut_off"}
+
+
+def defects_of(lines):
+    """file -> {defect: count}, from the JSON lines of rasconv check."""
+    found = {}
+    for line in lines.splitlines():
+        if not line.strip():
+            continue
+        o = json.loads(line)
+        check(list(o)[0] == "file", "file is the first key: " + line)
+        found[o["file"]] = {d["defect"]: d.get("count") for d in o.get("defects", [])}
+        check(o.get("clean") == (not o.get("defects")), "clean agrees with defects: " + line)
+    return found
+
+
+def pixels(data, kind="PPM"):
+    """A PNM image (or a Sun raster file, kind "SUN") as Pillow reads it:
+    (size, RGB bytes), or the error it raises."""
+    try:
+        im = Image.open(io.BytesIO(data), formats=[kind])
+        im.load()
+        return im.size, im.convert("RGB").tobytes()
+    except Exception as e:  # a peer's refusal is a result to compare
+        return repr(e)
+
+
+def depth_of(path):
+    with open(path, "rb") as f:
+        return struct.unpack(">8I", f.read(32))[3]
+
+
+def peer_skip(peer, depth, rle, width):
+    """Why a peer misreads a correct file of this kind, or None."""
+    if depth == 4 and peer in ("netpbm", "im"):
+        return "reads no 4-bit files"
+    if peer == "im" and depth == 1:
+        return "inverts 1-bit files that carry a colour map"
+    if peer == "im" and rle and depth in (24, 32):
+        return "reads byte-encoded 24- and 32-bit files as red-green-blue"
+    if peer == "im" and rle and depth == 8 and width % 2:
+        return "drops the last pixels of byte-encoded files with padded rows"
+    if peer == "pillow" and depth == 32:
+        return "reads 32-bit pixels with the pad byte last"
+    if peer == "pillow" and depth == 1:
+        return "refuses 1-bit files that carry a colour map"
+    row = {1: (width + 7) // 8, 4: (width + 1) // 2, 8: width, 24: 3 * width, 32: 4 * width}[depth]
+    if peer == "pillow" and rle and row % 2:
+        return "misaligns byte-encoded files with an odd row length"
+    return None
+
+
+def peer_decode(peer, path):
+    if peer == "netpbm":
+        r = subprocess.run(["rasttopnm", path], capture_output=True)
+    elif peer == "im":
+        r = subprocess.run([IM, path, "-depth", "8", "ppm:-"], capture_output=True)
+    else:
+        return pixels(open(path, "rb").read(), "SUN")
+    return pixels(r.stdout) if r.returncode == 0 and r.stdout else r.stderr
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="sunras-doctor.")
+    os.chdir(work)
+
+    # 1. The damaged files.
+    names = sorted(CASES)
+    for name in names:
+        with open(name + ".ras", "wb") as f:
+            f.write(CASES[name][0])
+    rc, out = rasconv("check", "--json", *[n + ".ras" for n in names])
+    check(rc == 1, "check exits 1 when any file has defects (got %d)" % rc)
+    found = defects_of(out)
+    for name in names:
+        got = found.get(name + ".ras")
+        check(got == CASES[name][1], "%s: expected %s, check says %s" % (name, CASES[name][1], got))
+    rc, out = rasconv("check", "truncated.ras")
+    check(rc == 1 and out.strip() == "truncated.ras: truncated: 2 of 3 rows missing (7 bytes short)",
+          "text line of check: " + out)
+    rc, out = rasconv("check", "clean_padded.ras", "clean_rle_across_rows.ras")
+    check(rc == 0 and out == "", "clean files: exit 0 and no output (%d, %r)" % (rc, out))
+
+    # 2. Clean files from the peers and from rasconv report nothing.
+    w, h = 13, 7
+    pgm = b"P5\n%d %d\n255\n" % (w, h) + bytes((x * 19 + y * 37) % 256 for y in range(h) for x in range(w))
+    ppm = b"P6\n%d %d\n255\n" % (w, h) + bytes(
+        (x * 40 + c * 90 + y * 7) % 256 for y in range(h) for x in range(w) for c in range(3))
+    pal = b"P6\n%d %d\n255\n" % (w, h) + bytes(
+        (((x + y) % 5) * 60 + c * 30) % 256 for y in range(h) for x in range(w) for c in range(3))
+    pbm = b"P4\n%d %d\n" % (w, h) + bytes(((y * 37) ^ 0x5A) & 0xFF for y in range(h) for _ in range(2))
+    sources = {"g.pgm": pgm, "c.ppm": ppm, "p.ppm": pal, "b.pbm": pbm}
+    for n, data in sources.items():
+        open(n, "wb").write(data)
+    clean = []
+    for n in sources:
+        for t in ("standard", "rle"):
+            f = "nb_%s_%s.ras" % (t, n.replace(".", "_"))
+            open(f, "wb").write(subprocess.run(["pnmtorast", "-" + t, n], capture_output=True).stdout)
+            clean.append(f)
+    for n, opts in (("b.pbm", []), ("g.pgm", []), ("g.pgm", ["-type", "TrueColor"]), ("c.ppm", []),
+                    ("c.ppm", ["-type", "TrueColorAlpha"]), ("p.ppm", ["-type", "Palette"])):
+        f = "im_%d_%s.ras" % (len(clean), n.replace(".", "_"))
+        subprocess.run([IM, n] + opts + ["sun:" + f], check=True)
+        clean.append(f)
+    for depth in (1, 4, 8, 24, 32):
+        for n in ("c.ppm", "g.pgm"):
+            for rle in ([], ["--rle"]):
+                f = "ours_%d_%s%s.ras" % (depth, n.replace(".", "_"), "_rle" if rle else "")
+                rc, _ = rasconv("encode", n, f, "--depth", str(depth), *rle)
+                check(rc == 0, "rasconv encode %s %d %s" % (n, depth, rle))
+                clean.append(f)
+    sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples", "sample.ras")
+    open("sample.ras", "wb").write(open(sample, "rb").read())
+    clean.append("sample.ras")
+    rc, out = rasconv("check", "--json", *clean)
+    found = defects_of(out)
+    for f in clean:
+        check(found.get(f) == {}, "clean file %s: check says %s" % (f, found.get(f)))
+    check(rc == 0, "check of clean files exits 0 (got %d)" % rc)
+
+    # 3. Repairs: clean, and decoded alike by everyone.
+    repaired = []
+    for name in names:
+        src = name + ".ras"
+        if name in UNREPAIRABLE:
+            rc, _ = rasconv("repair", src, name + ".fixed.ras")
+            check(rc == 1 and not os.path.exists(name + ".fixed.ras"), "%s: repair refuses (%d)" % (name, rc))
+            continue
+        rc, _ = rasconv("decode", src, name + ".ppm")
+        check(rc == 0, "decode " + src)
+        want = pixels(open(name + ".ppm", "rb").read())
+        for rle in (False, True):
+            out = name + (".rle" if rle else ".std") + ".ras"
+            rc, _ = rasconv("repair", src, out, "--rle" if rle else "--std")
+            check(rc == 0, "repair %s %s (%d)" % (src, rle, rc))
+            repaired.append(out)
+            rc, _ = rasconv("decode", out, out + ".ppm")
+            check(rc == 0 and pixels(open(out + ".ppm", "rb").read()) == want, "rasconv decodes " + out)
+            depth = depth_of(out)
+            for peer in ("netpbm", "im", "pillow"):
+                why = peer_skip(peer, depth, rle, want[0][0])
+                if why:
+                    print("skip: %s %s (%s)" % (peer, why, out))
+                    continue
+                got = peer_decode(peer, out)
+                check(got == want, "%s decodes %s to the pixels of rasconv decode %s%s" %
+                      (peer, out, src, "" if isinstance(got, tuple) else ": %s" % got))
+    rc, said = rasconv("check", *repaired)
+    check(rc == 0 and said == "", "repaired files check clean: %s" % said)
+    rc, _ = rasconv("repair", "truncated.ras")
+    check(rc == 2, "repair without an output is a usage error (%d)" % rc)
+
+    print("%d checks, %d failed" % (checks, len(failures)))
+    subprocess.run(["rm", "-rf", work])
+    return 1 if failures else 0
+
+
+sys.exit(main())
