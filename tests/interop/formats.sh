@@ -169,6 +169,12 @@ if [ $rc -eq 1 ] && [ "$lines" -eq 3 ] && grep -q '^{"file":"bad.ras","error":"n
 else
   fail "info --json: exit $rc, $(cat info.out)"
 fi
+rasconv repair one.ras bad.ras outrun.ras --out-dir fixdir >repair.out
+rc=$?
+if [ $rc -eq 1 ] && cmp -s fixdir/one.ras one.ras && [ -s fixdir/outrun.ras ] && [ ! -e fixdir/bad.ras ]; then pass; else
+  fail "repair --out-dir: exit $rc, $(cat repair.out)"
+fi
+rasconv check fixdir/one.ras fixdir/outrun.ras >check.out || fail "check of repaired files: $(cat check.out)"
 rasconv encode small.png small.bmp --out-dir encdir --rle >/dev/null || fail "encode --out-dir"
 [ -s encdir/small.ras ] && [ -s encdir/small.ras ] && pass || fail "encode --out-dir: no encdir/small.ras"
 
