@@ -8,7 +8,7 @@
 #include <atomic>
 
 #include "boundary/fileio.h"
-#include "boundary/kernel.h"
+#include "boundary/hostkernel.h"
 #include "support/memfs.h"
 #include "support/plugin.h"
 #include "support/runtime_thread.h"
