@@ -4,7 +4,7 @@
 #include <string.h>
 #include <windows.h>
 
-#include "boundary/kernel.h"
+#include "boundary/hostkernel.h"
 #include "support/plugin.h"
 
 ThreadSettings BenchInit(MemFs &fs) {

@@ -164,31 +164,16 @@ int main() {
     }
     fs.CloseDirect(info.fileHandle);
 
-    HostBitmap bitmap;
-    memset(&bitmap, 0, sizeof bitmap);
-    bitmap.width = summary.width;
-    bitmap.height = summary.height;
-    bitmap.bitsPerPixel = summary.bitsPerPixel;
+    HostBitmap bitmap = BitmapFor(summary);
     RowSink sink = {Kernel::LiveBytes(), 0, 0};
-    LoadRequest request;
-    memset(&request, 0, sizeof request);
-    request.fileName = "image.ras";
-    request.bitmap = &bitmap;
-    request.rowCallback = TakeRow;
-    request.userData = (uint32_t)(uintptr_t)&sink;
-    request.readBufferSize = READ_BUFFER;
-    request.fileSummary = &summary;
-    request.settings = &settings;
+    LoadRequest request = LoadRequestFor("image.ras", &bitmap, TakeRow, (uint32_t)(uintptr_t)&sink, READ_BUFFER,
+                                         &summary, &settings);
     double seconds = 0;
     auto call = [&] { return ThePlugin().load(&request); };
     int32_t result = BestOfCalls(5, call, &seconds);
     const bool encoded = c.file[23] == 2;  // ras_type
     double portableSeconds = 0;
-    if (encoded && result == 1) {
-      BenchUsePortablePath(true);
-      result = BestOfCalls(5, call, &portableSeconds);
-      BenchUsePortablePath(false);
-    }
+    if (encoded && result == 1) result = PortableBestOfCalls(5, call, &portableSeconds);
     if (result != 1) {
       printf("%s: load failed with %d\n", c.name, result);
       return 1;

@@ -6,14 +6,25 @@
 
 #include <stdio.h>
 
+#include <functional>
 #include <string>
 
+#include "bench/common.h"
 #include "support/plugin.h"
 
 inline void BenchUsePortablePath(bool portable) {
   SetEnvironmentVariableA("SUNRAS_NO_SSE2", portable ? "1" : nullptr);
   ThePlugin().dllMain(ThePlugin().dll, DLL_PROCESS_ATTACH, nullptr);
   ThePlugin().dllMain(ThePlugin().dll, DLL_PROCESS_DETACH, (LPVOID)1);
+}
+
+// The shortest of `reps` calls on the portable path, as BestOfCalls times
+// them; the DLL is back on its own choice afterwards.
+inline int32_t PortableBestOfCalls(int reps, const std::function<int32_t()> &call, double *seconds) {
+  BenchUsePortablePath(true);
+  int32_t result = BestOfCalls(reps, call, seconds);
+  BenchUsePortablePath(false);
+  return result;
 }
 
 // The note of a portable-path line: its time against the SSE2 path's, and

@@ -146,11 +146,7 @@ int main() {
       int32_t timed = BestOfCalls(5, call, &seconds);
       if (result == 1) result = timed;
       double portableSeconds = 0;
-      if (encoded && result == 1) {
-        BenchUsePortablePath(true);
-        result = BestOfCalls(5, call, &portableSeconds);
-        BenchUsePortablePath(false);
-      }
+      if (encoded && result == 1) result = PortableBestOfCalls(5, call, &portableSeconds);
       if (result != 1) {
         printf("%s: save failed with %d\n", im.name, result);
         return 1;

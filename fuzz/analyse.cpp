@@ -9,6 +9,7 @@
 #include "sunraster/format.h"
 #include "sunraster/load.h"
 #include "sunraster/probe.h"
+#include "testkit/requests.h"
 #include "tools/rasconv/analyse.h"
 
 namespace {
@@ -61,20 +62,10 @@ int64_t LoaderBeyond(const uint8_t *file, size_t size) {
   if (!UnpaddedRowLength(summary.bitsPerPixel, summary.width, &rowLength) ||
       (uint64_t)(rowLength + 1) * (uint64_t)summary.height > ALLOCATION_LIMIT)
     return -1;
-  HostBitmap bitmap;
-  memset(&bitmap, 0, sizeof bitmap);
-  bitmap.width = summary.width;
-  bitmap.height = summary.height;
-  bitmap.bitsPerPixel = summary.bitsPerPixel;
+  HostBitmap bitmap = BitmapFor(summary);
   Delivered d = {(uint32_t)summary.width, (uint32_t)summary.bitsPerPixel, 0, 0};
-  LoadRequest request;
-  memset(&request, 0, sizeof request);
-  request.fileName = "in.ras";
-  request.bitmap = &bitmap;
-  request.rowCallback = CountBeyond;
-  request.userData = (uint32_t)(uintptr_t)&d;
-  request.readBufferSize = 4096;
-  request.fileSummary = &summary;
+  LoadRequest request =
+      LoadRequestFor("in.ras", &bitmap, CountBeyond, (uint32_t)(uintptr_t)&d, 4096, &summary, nullptr);
   // The palette is set before the first row: take its size then.
   uint8_t entries[256 * 4];
   d.entries = 256;

@@ -22,7 +22,7 @@
 #endif
 
 #include "boundary/fileio.h"
-#include "boundary/kernel.h"
+#include "boundary/hostkernel.h"
 #include "testkit/memfs.h"
 
 namespace {

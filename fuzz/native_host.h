@@ -1,5 +1,5 @@
 // The host of the native lane: in-memory files behind the routed file
-// operations (boundary/fileio.h) and the kernel services (boundary/kernel.h),
+// operations (boundary/fileio.h) and the kernel services (boundary/hostkernel.h),
 // with the counters and switches of the Windows stand-in: counted
 // allocations, failure injection, a fill pattern, palette capture and the
 // count of open files, plus I/O faults and an event counter.

@@ -253,15 +253,8 @@ void ProbeLoadOnce(const uint8_t *data, size_t size) {
   bitmap.bitsPerPixel = depthSel < 0xC0 ? summary.bitsPerPixel : DEPTHS[depthSel & 15];
   int32_t bitmapDepth = bitmap.bitsPerPixel;
 
-  LoadRequest request;
-  memset(&request, 0xEE, sizeof request);
-  request.fileName = "in.ras";
-  request.bitmap = &bitmap;
-  request.rowCallback = OnRow;
-  request.userData = 0xC0FFEE;
-  request.readBufferSize = bufferSel < 0xF0 ? BUFFER_SIZES[bufferSel & 15] : ODD_BUFFER_SIZES[bufferSel & 3];
-  request.fileSummary = &summary;
-  request.settings = nullptr;
+  const int32_t readBufferSize = bufferSel < 0xF0 ? BUFFER_SIZES[bufferSel & 15] : ODD_BUFFER_SIZES[bufferSel & 3];
+  LoadRequest request = LoadRequestFor("in.ras", &bitmap, OnRow, 0xC0FFEE, readBufferSize, &summary, nullptr, 0xEE);
 
   Load load{};
   load.request = &request;

@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "boundary/fileio.h"
-#include "boundary/kernel.h"
+#include "boundary/hostkernel.h"
 #include "sunraster/decode.h"
 #include "sunraster/format.h"
 #include "sunraster/input.h"

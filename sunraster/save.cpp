@@ -11,7 +11,7 @@
 #include <string.h>
 
 #include "boundary/fileio.h"
-#include "boundary/kernel.h"
+#include "boundary/hostkernel.h"
 #include "sunraster/checked.h"
 #include "sunraster/encode.h"
 #include "sunraster/format.h"

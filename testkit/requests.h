@@ -1,4 +1,4 @@
-// Request records as a host fills them for the probe.
+// Request records as a host fills them for the probe and the load.
 #pragma once
 
 #include <string.h>
@@ -12,6 +12,33 @@ inline InfoRequest ProbeRequest(int32_t handle, FileSummary *summary, ThreadSett
   InfoRequest r;
   memset(&r, fill, sizeof r);
   r.fileHandle = handle;
+  r.fileSummary = summary;
+  r.settings = settings;
+  return r;
+}
+
+// A bitmap of the probed size and depth, every other field zero.
+inline HostBitmap BitmapFor(const FileSummary &summary) {
+  HostBitmap b;
+  memset(&b, 0, sizeof b);
+  b.width = summary.width;
+  b.height = summary.height;
+  b.bitsPerPixel = summary.bitsPerPixel;
+  return b;
+}
+
+// A load request of `fileName` into `bitmap`; every byte the filter must not
+// read holds `fill`.
+inline LoadRequest LoadRequestFor(const char *fileName, HostBitmap *bitmap, RowCallback rowCallback,
+                                  uint32_t userData, int32_t readBufferSize, FileSummary *summary,
+                                  ThreadSettings *settings, uint8_t fill = 0) {
+  LoadRequest r;
+  memset(&r, fill, sizeof r);
+  r.fileName = fileName;
+  r.bitmap = bitmap;
+  r.rowCallback = rowCallback;
+  r.userData = userData;
+  r.readBufferSize = readBufferSize;
   r.fileSummary = summary;
   r.settings = settings;
   return r;

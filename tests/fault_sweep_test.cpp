@@ -68,7 +68,7 @@ class FaultSweep : public PluginTest {
     for (const SaveEvent &e : host.events) {
       EXPECT_NE(e.kind, Kind::Read);
       EXPECT_NE(e.kind, Kind::Seek);
-      if (failed) EXPECT_TRUE(e.kind == Kind::Close || e.kind == Kind::End) << "call after the fault";
+      if (failed) { EXPECT_TRUE(e.kind == Kind::Close || e.kind == Kind::End) << "call after the fault"; }
       if ((e.kind == Kind::Write && e.result != e.value) || (e.kind == Kind::Row && e.result != 1) ||
           (e.kind == Kind::Open && e.result == -1))
         failed = true;
@@ -118,7 +118,7 @@ TEST_F(FaultSweep, LoadAllocationFailureAtEachAllocation) {
       LoadOutcome o = Load(f.file, 7);
       Kernel::FailAllocation(0);
       EXPECT_EQ(o.result, k <= allocations ? RESULT_NO_MEMORY : RESULT_SUCCESS);
-      if (k <= allocations) EXPECT_TRUE(o.rows.empty());
+      if (k <= allocations) { EXPECT_TRUE(o.rows.empty()); }
       ASSERT_FALSE(o.calls.empty());
       EXPECT_EQ(o.calls.back().op, IoCall::Close);
       ExpectClean();

@@ -3,16 +3,10 @@
 #include <string.h>
 
 #include "support/fixture.h"
+#include "testkit/requests.h"
 #include "tools/hostkernel/instrument.h"
 
 namespace {
-
-template <typename F>
-F FromKernel(const char *name) {
-  HMODULE kernel = GetModuleHandleA(SUNRAS_KERNEL_DLL_NAME);
-  return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(kernel, name)));
-}
-typedef void(SUNRAS_CALL *SetPaletteFn)(HostBitmap *, const uint8_t *, int32_t);
 
 int32_t SUNRAS_CALL TakeRow(FileSummary *, HostBitmap *, uint8_t *, int32_t, int32_t, int32_t,
                             uint32_t) {
@@ -28,18 +22,8 @@ class KernelPaletteTest : public PluginTest {
     memset(&summary, 0, sizeof summary);
     if (Probe(file, &summary) != RESULT_SUCCESS) return -1000;
     fs.files["load.ras"] = file;
-    memset(&bitmap, 0, sizeof bitmap);
-    bitmap.width = summary.width;
-    bitmap.height = summary.height;
-    bitmap.bitsPerPixel = summary.bitsPerPixel;
-    LoadRequest request;
-    memset(&request, 0, sizeof request);
-    request.fileName = "load.ras";
-    request.bitmap = &bitmap;
-    request.rowCallback = TakeRow;
-    request.readBufferSize = 4096;
-    request.fileSummary = &summary;
-    request.settings = &settings;
+    bitmap = BitmapFor(summary);
+    LoadRequest request = LoadRequestFor("load.ras", &bitmap, TakeRow, 0, 4096, &summary, &settings);
     return ThePlugin().load(&request);
   }
 };
@@ -47,8 +31,8 @@ class KernelPaletteTest : public PluginTest {
 }  // namespace
 
 TEST_F(KernelPaletteTest, ReleaseForgetsTheCopyOfThatBitmapOnly) {
-  HkReleasePaletteFn release = FromKernel<HkReleasePaletteFn>("HkReleasePalette");
-  SetPaletteFn setPalette = FromKernel<SetPaletteFn>(MAKEINTRESOURCEA(KERNEL_ORDINAL_SET_PALETTE));
+  HkReleasePaletteFn release = Kernel::Function<HkReleasePaletteFn>("HkReleasePalette");
+  Kernel::SetPaletteFn setPalette = Kernel::Function<Kernel::SetPaletteFn>(MAKEINTRESOURCEA(KERNEL_ORDINAL_SET_PALETTE));
   ASSERT_NE(release, nullptr);
   ASSERT_NE(setPalette, nullptr);
   const Bytes grey8 = RasFile(RasHeader(2, 1, 8, 2, 1, 0, 0), {}, {7, 9});

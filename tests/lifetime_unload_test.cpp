@@ -86,19 +86,8 @@ std::vector<int32_t> ProbeLoadSave(HMODULE dll, MemFs &fs, ThreadSettings *setti
   summary.width = 4;
   summary.height = 2;
   summary.bitsPerPixel = 8;
-  HostBitmap bitmap;
-  memset(&bitmap, 0, sizeof bitmap);
-  bitmap.width = 4;
-  bitmap.height = 2;
-  bitmap.bitsPerPixel = 8;
-  LoadRequest lr;
-  memset(&lr, 0, sizeof lr);
-  lr.fileName = "t.ras";
-  lr.bitmap = &bitmap;
-  lr.rowCallback = AcceptRow;
-  lr.readBufferSize = 64;
-  lr.fileSummary = &summary;
-  lr.settings = settings;
+  HostBitmap bitmap = BitmapFor(summary);
+  LoadRequest lr = LoadRequestFor("t.ras", &bitmap, AcceptRow, 0, 64, &summary, settings);
   if (failAllocations) Kernel::FailAllocation(1);
   results.push_back(load(&lr));
 

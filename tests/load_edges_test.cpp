@@ -118,7 +118,7 @@ TEST_F(LoadEdgesTest, HostReadsThatMisreport) {
         // One read a row (and one more once the last row is taken): the
         // failed one is zeros, those before it intact.
         size_t row = (size_t)k - 3;
-        if (row < 4) EXPECT_EQ(failed.rows[row], Bytes(8, 0));
+        if (row < 4) { EXPECT_EQ(failed.rows[row], Bytes(8, 0)); }
         for (size_t y = 0; y < row && y < 4; y++) EXPECT_EQ(failed.rows[y], clean.rows[y]);
       }
     }

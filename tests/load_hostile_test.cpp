@@ -263,8 +263,8 @@ TEST_F(LoadHostileTest, MapsOfOtherTypesAreSkipped) {
     ASSERT_EQ(o.result, 1);
     EXPECT_EQ(o.rows, (Rows{data}));
     EXPECT_EQ(o.paletteCount, c.count);
-    if (c.count == 2) EXPECT_EQ(o.palette, (Bytes{255, 255, 255, 0, 0, 0, 0, 0}));
-    if (c.count == 256) EXPECT_EQ(Bytes(o.palette.begin() + 4 * 0x81, o.palette.begin() + 4 * 0x82), (Bytes{0x81, 0x81, 0x81, 0}));
+    if (c.count == 2) { EXPECT_EQ(o.palette, (Bytes{255, 255, 255, 0, 0, 0, 0, 0})); }
+    if (c.count == 256) { EXPECT_EQ(Bytes(o.palette.begin() + 4 * 0x81, o.palette.begin() + 4 * 0x82), (Bytes{0x81, 0x81, 0x81, 0})); }
     for (const IoCall &call : o.calls) EXPECT_FALSE(call.op == IoCall::Read && call.a == (int32_t)c.mapLength);
   }
 }

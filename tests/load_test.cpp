@@ -101,8 +101,8 @@ TEST_F(LoadTest, EveryReadBufferSizeGivesTheSameRows) {
       int pixelReads = 0;
       for (const IoCall &call : o.calls) pixelReads += call.op == IoCall::Read && call.a == size;
       // One fill, then one read each time the last byte of the buffer is taken.
-      if (size == 1) EXPECT_EQ(pixelReads, (int)(1 + c.bytesTaken));
-      if (size == 4096) EXPECT_EQ(pixelReads, 1);
+      if (size == 1) { EXPECT_EQ(pixelReads, (int)(1 + c.bytesTaken)); }
+      if (size == 4096) { EXPECT_EQ(pixelReads, 1); }
     }
   }
 }

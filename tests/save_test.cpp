@@ -198,7 +198,7 @@ TEST_F(SaveTest, PadByteTheHostLeavesAlone) {
     host.rows[1].resize(5);
     ASSERT_EQ(Save(host, 8, format), 1);
     Bytes data = FileFrom(32);
-    if (format == RLE) ASSERT_TRUE(DecodeTokens(Bytes(data), &data));
+    if (format == RLE) { ASSERT_TRUE(DecodeTokens(Bytes(data), &data)); }
     ASSERT_EQ(data.size(), 12u);
     uint8_t pad = format == RLE ? 0x00 : 0xCC;
     EXPECT_EQ(data[5], pad);
@@ -225,7 +225,7 @@ TEST_F(SaveTest, RowOrderPutsTopRowFirst) {
       ASSERT_EQ(Save(host, 8, format), 1);
       EXPECT_EQ(host.RowsAsked(), c.asked);
       Bytes data = FileFrom(38);
-      if (format == RLE) ASSERT_TRUE(DecodeTokens(Bytes(data), &data));
+      if (format == RLE) { ASSERT_TRUE(DecodeTokens(Bytes(data), &data)); }
       EXPECT_TRUE(data == host.ExpectedImage());
       EXPECT_EQ(Hex(Bytes(data.begin(), data.begin() + 4)), Hex(host.rows[c.asked[0]]));
     }

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "boundary/kernel.h"
+#include "boundary/hostkernel.h"
 #include "threadrt/spinlock.h"
 
 static ThreadSlot *FirstSlot = nullptr;

@@ -13,7 +13,7 @@
 #include <string.h>
 #include <windows.h>
 
-#include "boundary/kernel.h"
+#include "boundary/hostkernel.h"
 #include "threadrt/spinlock.h"
 
 ThreadSlot *volatile SettingsSlot = NO_SLOT;

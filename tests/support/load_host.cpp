@@ -31,12 +31,10 @@ int32_t SUNRAS_CALL CollectRow(FileSummary *summary, HostBitmap *bitmap, uint8_t
 // KernelSetPalette (ordinal 126) of the stand-in kernel: RunLoad marks the
 // bitmap with a palette the loader can never produce (reserved byte not 0),
 // so a palette still marked afterwards was not handed over by this load.
-typedef void(SUNRAS_CALL *SetPaletteFn)(HostBitmap *, const uint8_t *, int32_t);
 const uint8_t MARK[4] = {0x12, 0x34, 0x56, 0xEE};
 
 void MarkPalette(HostBitmap *bitmap) {
-  static SetPaletteFn set = (SetPaletteFn)(void *)GetProcAddress(
-      LoadLibraryA(SUNRAS_KERNEL_DLL_NAME), MAKEINTRESOURCEA(126));
+  static Kernel::SetPaletteFn set = Kernel::Function<Kernel::SetPaletteFn>(MAKEINTRESOURCEA(126));
   set(bitmap, MARK, 1);
 }
 

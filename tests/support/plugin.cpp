@@ -61,11 +61,11 @@ int32_t LastPalette(const HostBitmap *bitmap, uint8_t *entries, int32_t maxEntri
   static auto f = K<HkPaletteFn>("HkLastPalette");
   return f(bitmap, entries, maxEntries);
 }
+void *Function(const char *name) { return reinterpret_cast<void *>(GetProcAddress(KernelModule(), name)); }
 }  // namespace Kernel
 
 std::vector<int32_t> BlockLog() {
-  static HkBlockLogFn f = reinterpret_cast<HkBlockLogFn>(
-      reinterpret_cast<void *>(GetProcAddress(KernelModule(), "HkBlockLog")));
+  static HkBlockLogFn f = Kernel::Function<HkBlockLogFn>("HkBlockLog");
   std::vector<int32_t> log(256);
   int32_t n = f ? f(log.data(), (int32_t)log.size()) : 0;
   log.resize((size_t)(n < 256 ? n : 256));

@@ -32,6 +32,16 @@ void ResetCounters();
 int32_t IoCalls();
 // Entries (4 bytes each) of the palette last set for the bitmap; -1 when none.
 int32_t LastPalette(const HostBitmap *bitmap, uint8_t *entries, int32_t maxEntries);
+
+// A function of the stand-in kernel by name, or by ordinal through
+// MAKEINTRESOURCEA; null when the kernel has none of that name.
+void *Function(const char *name);
+template <typename F>
+F Function(const char *name) {
+  return reinterpret_cast<F>(Function(name));
+}
+// KernelSetPalette, the service the DLL imports at that ordinal.
+typedef void(SUNRAS_CALL *SetPaletteFn)(HostBitmap *bitmap, const uint8_t *entries, int32_t entryCount);
 }  // namespace Kernel
 
 // The kernel's block log since the last Kernel::ResetCounters: +size for a

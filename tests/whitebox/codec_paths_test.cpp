@@ -11,7 +11,7 @@
 #include "sunraster/decode.h"
 #include "sunraster/encode.h"
 #include "support/memfs.h"
-#include "threadrt/settings.h"
+#include "whitebox/adopted_files.h"
 
 namespace {
 
@@ -70,9 +70,8 @@ TEST_F(CodecPaths, EncoderGivesTheSameBytes) {
 }
 
 TEST_F(CodecPaths, DecoderGivesTheSameBytes) {
-  MemFs fs;
-  ThreadSettings settings = fs.Settings();
-  AdoptSettings(&settings);
+  AdoptedFiles files;
+  MemFs &fs = files.fs;
   std::mt19937 rng(8);
   for (int trial = 0; trial < 1500; ++trial) {
     size_t n = trial < 300 ? (size_t)trial : rng() % (trial < 1450 ? 3000 : 100000);
@@ -87,7 +86,6 @@ TEST_F(CodecPaths, DecoderGivesTheSameBytes) {
                   DecodeOn(CODEC_PATH_SSE2, fs, stream, chunk, capacity))
           << "trial " << trial << ", capacity " << capacity << ", chunk " << chunk;
   }
-  AdoptSettings(nullptr);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "sunraster/decode.h"
 #include "sunraster/encode.h"
 #include "support/memfs.h"
-#include "threadrt/settings.h"
+#include "whitebox/adopted_files.h"
 #include "support/raster.h"
 #include "support/save_host.h"
 #include "testkit/tokens.h"
@@ -188,9 +188,8 @@ TEST(EncodeRuns, RandomRoundTrip) {
 // The same inputs through the loader's decoder, reading the encoded stream
 // from a file in chunks of varying size.
 TEST(EncodeRuns, RoundTripThroughTheLoadersDecoder) {
-  MemFs fs;
-  ThreadSettings settings = fs.Settings();
-  AdoptSettings(&settings);
+  AdoptedFiles files;
+  MemFs &fs = files.fs;
   std::mt19937 rng(99);
   for (int trial = 0; trial < 400; ++trial) {
     size_t n = 2 + 2 * (rng() % (trial < 300 ? 600 : 60000));  // even, as rows are
@@ -212,7 +211,6 @@ TEST(EncodeRuns, RoundTripThroughTheLoadersDecoder) {
     ASSERT_EQ(got, n) << "trial " << trial;
     ASSERT_TRUE(out == input) << "trial " << trial;
   }
-  AdoptSettings(nullptr);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(RegistryTest, HandlesThatNameNoSlot) {
     }
     EXPECT_EQ(Kernel::LiveBlocks(), blocks) << "a dead handle allocated";
     EXPECT_TRUE(destroyed.empty());
-    if (otherLive) EXPECT_EQ(DeleteThreadSlot(other), 1);
+    if (otherLive) { EXPECT_EQ(DeleteThreadSlot(other), 1); }
   }
 }
 

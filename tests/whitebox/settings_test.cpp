@@ -8,7 +8,7 @@
 #include <atomic>
 
 #include "boundary/fileio.h"
-#include "boundary/kernel.h"
+#include "boundary/hostkernel.h"
 #include "support/memfs.h"
 #include "support/plugin.h"
 #include "support/runtime_thread.h"
@@ -222,7 +222,7 @@ TEST_F(SettingsTest, FailedCreationFallsBackAndKeepsOthers) {
     ThreadSettings *mine = CurrentThreadSettings();
     EXPECT_NE(mine, &FallbackSettings);
     EXPECT_EQ(LiveSettingsCount, c.otherRecord ? 2 : 1);
-    if (c.otherRecord) EXPECT_EQ(SettingsSlot, slot);
+    if (c.otherRecord) { EXPECT_EQ(SettingsSlot, slot); }
     other.Run([] { CleanupThreadData(0); });
     CleanupThreadData(0);
     EXPECT_EQ(LiveSettingsCount, 0);

@@ -6,7 +6,7 @@
 #include <string.h>
 #include <windows.h>
 
-#include "boundary/kernel.h"
+#include "boundary/hostkernel.h"
 #include "tools/hostkernel/instrument.h"
 
 namespace {

@@ -6,6 +6,6 @@
 #define SUNRAS_HOSTKERNEL_INSTRUMENT_H
 
 #include "boundary/host.h"
-#include "tools/hostkernel/hostkernel.h"
+#include "boundary/hostkernel.h"
 
 #endif

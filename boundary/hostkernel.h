@@ -1,4 +1,5 @@
-/* sunras host kit: the host kernel library, as include/sunras/hostkernel.h.
+/* sunras host kit: the host kernel library, as include/sunras/hostkernel.h
+ * (the declarations sunras.dll itself is built with).
  *
  * Two separate parts:
  *
