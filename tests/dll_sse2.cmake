@@ -1,6 +1,9 @@
 cmake_minimum_required(VERSION 3.20)
 # SSE2 code in sunras.dll only where the processor check selects it: every
 # function whose disassembly uses an xmm register is one of the Sse2 paths.
+# Those paths never move xmm registers to or from the stack with an aligned
+# instruction: a 32-bit Windows host guarantees the stack only 4-byte
+# alignment, so such a spill would fault inside the host.
 execute_process(COMMAND i686-w64-mingw32-objdump -d --no-show-raw-insn ${DLL}
   OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -11,12 +14,18 @@ string(REPLACE "\n" ";" lines "${dump}")
 set(fn "")
 set(functions 0)
 set(with_xmm "")
+set(aligned_spills "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^[0-9a-f]+ <(.+)>:$")
     set(fn "${CMAKE_MATCH_1}")
     math(EXPR functions "${functions} + 1")
-  elseif(line MATCHES "%xmm[0-7]" AND NOT fn IN_LIST with_xmm)
-    list(APPEND with_xmm "${fn}")
+  elseif(line MATCHES "%xmm[0-7]")
+    if(NOT fn IN_LIST with_xmm)
+      list(APPEND with_xmm "${fn}")
+    endif()
+    if(line MATCHES "mov(dqa|aps|apd)[ \t].*\\(%e[sb]p")
+      list(APPEND aligned_spills "${fn}: ${line}")
+    endif()
   endif()
 endforeach()
 # Without symbols the check would see nothing.
@@ -31,6 +40,9 @@ foreach(f IN LISTS with_xmm)
     message(FATAL_ERROR "SSE2 code outside the selected paths: ${f}")
   endif()
 endforeach()
+if(aligned_spills)
+  message(FATAL_ERROR "aligned xmm moves on the stack: ${aligned_spills}")
+endif()
 if(selected LESS 2)
   message(FATAL_ERROR "expected the encoder's and the decoder's SSE2 paths, found: ${with_xmm}")
 endif()
