@@ -4,7 +4,8 @@
 // process's id, so that neither a user's file nor another rasconv run uses
 // the name.  A finished output is moved over the target; a failed one is
 // deleted, and an existing target keeps its old bytes.  Standard output
-// ("-") cannot be replaced and is written directly.
+// ("-") and devices (NUL, a pipe) cannot be replaced and are written
+// directly.
 #ifndef RASCONV_REPLACE_H
 #define RASCONV_REPLACE_H
 
@@ -12,12 +13,12 @@
 
 struct Replacement {
   const char *target;
-  char *temporary;  // null for "-"
+  char *temporary;  // null when written directly
 };
 
 // False when memory runs out.
 bool ReplacementBegin(Replacement *r, const char *target);
-// The name to create and write: the temporary one, or "-".
+// The name to create and write: the temporary one, or the target itself.
 const char *ReplacementPath(const Replacement *r);
 // Moves the finished temporary file over the target; false with *error (the
 // system error) when that fails, the temporary file then deleted.
