@@ -77,5 +77,9 @@ piped piped.ras encode big.ppm - --rle
 rasconv decode big.ras piped.png >/dev/null 2>&1
 piped piped.png decode big.ras - --to png
 leftovers "output to -" .
+# So is a device, which no rename can replace.
+for cmd in "repair cut.ras /dev/null" "encode big.ppm /dev/null" "decode big.ras /dev/null --to png"; do
+  rasconv $cmd >/dev/null 2>&1 && pass || fail "$cmd: failed"
+done
 
 finish

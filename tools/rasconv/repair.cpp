@@ -275,8 +275,9 @@ int CommandRepair(PluginHost *host, const char *in, const char *out, bool rle) {
   if (before.defectCount == 0) fprintf(stderr, "rasconv: %s: no defects; rewritten as it was\n", in);
 
   // The result must check clean, or the repair has not done its job.
-  // Standard output cannot be read back: what went there is the same save.
-  if (!strcmp(out, "-")) return 0;
+  // Standard output or a device cannot be read back: what went there is the
+  // same save.
+  if (ReplacementIsDirect(&target)) return 0;
   Analysis after;
   if (!AnalyseFile(ReplacementPath(&target), &after, &error)) {
     ReplacementDiscard(&target);

@@ -18,6 +18,8 @@ struct Replacement {
 
 // False when memory runs out.
 bool ReplacementBegin(Replacement *r, const char *target);
+// True when the target itself is written (standard output, a device).
+inline bool ReplacementIsDirect(const Replacement *r) { return r->temporary == nullptr; }
 // The name to create and write: the temporary one, or the target itself.
 const char *ReplacementPath(const Replacement *r);
 // Moves the finished temporary file over the target; false with *error (the
