@@ -14,6 +14,7 @@
 #include "tools/rasconv/outfile.h"
 #include "tools/rasconv/png_writer.h"
 #include "tools/rasconv/progress.h"
+#include "tools/rasconv/replace.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ struct Decoding {
   int32_t reach;     // entries the pixels use (the highest index + 1), or 0 unknown
   bool bwPalette;    // every entry is black or white (1 bit)
   int32_t channels;  // samples per pixel of a PNM or PAM output
+  Replacement target;  // the output goes under a temporary name until it is complete
   OutFile file;
   PngWriter *png;
   uint8_t *line;  // one output row
@@ -115,7 +117,11 @@ bool Start(Decoding *d, const HostBitmap *bitmap) {
   d->started = true;
   d->rgbOrder = bitmap->colorOrder == 0;
   if (d->depth <= 8) TakePalette(d, bitmap);
-  if (!OutFileOpen(&d->file, d->out)) {
+  if (!ReplacementBegin(&d->target, d->out)) {
+    d->cause = "out of memory";
+    return false;
+  }
+  if (!OutFileOpen(&d->file, ReplacementPath(&d->target))) {
     d->cause = d->file.createFailed ? OutputCause(&d->file) : "out of memory";
     return false;
   }
@@ -380,6 +386,14 @@ int CommandDecode(PluginHost *host, const char *file, const char *out, const Dec
     ok = false;
     d.failed = true;
     d.cause = OutputCause(&d.file);
+  }
+  uint32_t error = 0;
+  if (!ok) {
+    ReplacementDiscard(&d.target);
+  } else if (!ReplacementCommit(&d.target, &error)) {
+    ok = false;
+    d.failed = true;
+    d.cause = ImageCause(IMAGE_CANNOT_REPLACE, error);
   }
   free(d.line);
   if (d.started || ok) ProgressEnd(&d.progress);

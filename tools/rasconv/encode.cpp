@@ -11,6 +11,7 @@
 #include "tools/rasconv/convert.h"
 #include "tools/rasconv/messages.h"
 #include "tools/rasconv/progress.h"
+#include "tools/rasconv/replace.h"
 
 namespace {
 
@@ -108,9 +109,14 @@ int CommandEncode(PluginHost *host, const char *in, const char *file, int32_t de
   source.image = &image;
   source.progress = progress;
 
+  Replacement target;  // the plug-in writes a temporary file, which replaces FILE once saved
+  if (!ReplacementBegin(&target, file)) {
+    ImageFree(&image);
+    return Fail(file, "out of memory");
+  }
   SaveRequest request;
   memset(&request, 0, sizeof request);
-  request.fileName = file;
+  request.fileName = ReplacementPath(&target);
   request.bitmap = &source.bitmap;
   request.bitsPerPixel = depth;
   request.format = rle ? FORMAT_SUN_RASTER_RLE : FORMAT_SUN_RASTER;
@@ -122,6 +128,10 @@ int CommandEncode(PluginHost *host, const char *in, const char *file, int32_t de
   int32_t result = host->save(&request);
   ProgressEnd(&source.progress);
   ImageFree(&image);
-  if (result != RESULT_SUCCESS) return Fail(file, ResultCause(result, OP_SAVE, host->io.lastError, depth));
+  if (result != RESULT_SUCCESS) {
+    ReplacementDiscard(&target);
+    return Fail(file, ResultCause(result, OP_SAVE, host->io.lastError, depth));
+  }
+  if (!ReplacementCommit(&target, &error)) return Fail(file, ImageCause(IMAGE_CANNOT_REPLACE, error));
   return 0;
 }

@@ -30,6 +30,7 @@ enum ImageStatus {
   IMAGE_NO_MEMORY,
   IMAGE_CANNOT_CREATE,  // with a system error
   IMAGE_CANNOT_WRITE,   // with a system error
+  IMAGE_CANNOT_REPLACE, // the finished output could not take the target's place; with a system error
 };
 
 // Reads any image of the formats above, judged by the content; "-" reads

@@ -47,6 +47,7 @@ const char *ImageCause(ImageStatus status, uint32_t systemError) {
     case IMAGE_NO_MEMORY: return "out of memory";
     case IMAGE_CANNOT_CREATE: return WithReason("cannot create file", systemError);
     case IMAGE_CANNOT_WRITE: return WithReason("cannot write file", systemError);
+    case IMAGE_CANNOT_REPLACE: return WithReason("cannot replace file", systemError);
   }
   return "unknown failure";
 }

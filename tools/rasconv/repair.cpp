@@ -10,6 +10,7 @@
 #include "tools/rasconv/check.h"
 #include "tools/rasconv/hostfile.h"
 #include "tools/rasconv/messages.h"
+#include "tools/rasconv/replace.h"
 
 namespace {
 
@@ -237,9 +238,17 @@ int CommandRepair(PluginHost *host, const char *in, const char *out, bool rle) {
   }
   if (l->depth <= 8) SettlePalette(host, l);
 
+  // The save goes to a temporary file, which replaces OUT only once it
+  // checks clean: repairing a file in place never loses it.
+  Replacement target;
+  if (!ReplacementBegin(&target, out)) {
+    free(l->rows);
+    free(l);
+    return Fail(in, "out of memory");
+  }
   SaveRequest request;
   memset(&request, 0, sizeof request);
-  request.fileName = out;
+  request.fileName = ReplacementPath(&target);
   request.bitmap = &l->bitmap;  // the first member: the conversion finds the image behind it
   request.bitsPerPixel = l->depth;
   request.format = rle ? FORMAT_SUN_RASTER_RLE : FORMAT_SUN_RASTER;
@@ -252,7 +261,10 @@ int CommandRepair(PluginHost *host, const char *in, const char *out, bool rle) {
   const int32_t depth = l->depth;
   free(l->rows);
   free(l);
-  if (result != RESULT_SUCCESS) return Fail(out, ResultCause(result, OP_SAVE, host->io.lastError, depth));
+  if (result != RESULT_SUCCESS) {
+    ReplacementDiscard(&target);
+    return Fail(out, ResultCause(result, OP_SAVE, host->io.lastError, depth));
+  }
 
   for (int k = 0; k < DEFECT_KINDS; k++) {
     if (!before.defects[k].found) continue;
@@ -263,14 +275,22 @@ int CommandRepair(PluginHost *host, const char *in, const char *out, bool rle) {
   if (before.defectCount == 0) fprintf(stderr, "rasconv: %s: no defects; rewritten as it was\n", in);
 
   // The result must check clean, or the repair has not done its job.
+  // Standard output or a device cannot be read back: what went there is the
+  // same save.
+  if (ReplacementIsDirect(&target)) return 0;
   Analysis after;
-  if (!AnalyseFile(out, &after, &error)) return Fail(out, "cannot read back the repaired file");
+  if (!AnalyseFile(ReplacementPath(&target), &after, &error)) {
+    ReplacementDiscard(&target);
+    return Fail(out, "cannot read back the repaired file");
+  }
   for (int k = 0; k < DEFECT_KINDS; k++) {
     if (!after.defects[k].found) continue;
     char cause[sizeof after.defects[k].detail + 64];
     snprintf(cause, sizeof cause, "repaired file still shows %s: %s", DefectName(static_cast<DefectKind>(k)),
              after.defects[k].detail);
+    ReplacementDiscard(&target);
     return Fail(out, cause);
   }
+  if (!ReplacementCommit(&target, &error)) return Fail(out, ImageCause(IMAGE_CANNOT_REPLACE, error));
   return 0;
 }
