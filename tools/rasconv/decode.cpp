@@ -18,7 +18,6 @@
 
 namespace {
 
-const int32_t READ_BUFFER_SIZE = 64 * 1024;
 
 // Probes FILE through the plug-in; on failure returns false with the cause.
 bool Probe(PluginHost *host, const char *file, FileSummary *summary, const char **cause) {
@@ -273,20 +272,7 @@ int32_t SUNRAS_CALL OnReachRow(FileSummary *, HostBitmap *bitmap, uint8_t *row, 
 int32_t MapReach(PluginHost *host, const char *file, FileSummary *summary) {
   Reach r = {host, summary->width, summary->bitsPerPixel, -1, false};
   HostBitmap bitmap;
-  memset(&bitmap, 0, sizeof bitmap);
-  bitmap.width = summary->width;
-  bitmap.height = summary->height;
-  bitmap.bitsPerPixel = summary->bitsPerPixel;
-  LoadRequest request;
-  memset(&request, 0, sizeof request);
-  request.fileName = file;
-  request.bitmap = &bitmap;
-  request.rowCallback = OnReachRow;
-  request.userData = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&r));
-  request.readBufferSize = READ_BUFFER_SIZE;
-  request.fileSummary = summary;
-  request.settings = &host->settings;
-  int32_t result = host->load(&request);
+  int32_t result = PluginLoad(host, file, summary, &bitmap, OnReachRow, &r);
   return result == RESULT_SUCCESS && r.needed ? r.highest + 1 : 0;
 }
 
@@ -362,21 +348,7 @@ int CommandDecode(PluginHost *host, const char *file, const char *out, const Dec
   if (d.kind == OUTPUT_PNG && (d.depth == 1 || d.depth == 4 || d.depth == 8)) d.reach = MapReach(host, file, &summary);
 
   HostBitmap bitmap;
-  memset(&bitmap, 0, sizeof bitmap);
-  bitmap.width = summary.width;
-  bitmap.height = summary.height;
-  bitmap.bitsPerPixel = d.depth;
-  LoadRequest request;
-  memset(&request, 0, sizeof request);
-  request.fileName = file;
-  request.bitmap = &bitmap;
-  request.rowCallback = OnRow;
-  request.userData = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&d));
-  request.readBufferSize = READ_BUFFER_SIZE;
-  request.fileSummary = &summary;
-  request.settings = &host->settings;
-  host->io.lastError = 0;
-  int32_t result = host->load(&request);
+  int32_t result = PluginLoad(host, file, &summary, &bitmap, OnRow, &d);
   bool ok = result == RESULT_SUCCESS && d.started && !d.failed;
   if (d.png) {
     ok = ok ? PngWriterFinish(d.png) : (PngWriterAbandon(d.png), false);

@@ -73,16 +73,6 @@ int32_t SUNRAS_CALL ConvertRowFn(HostBitmap *source, HostBitmap *converted, uint
   return RESULT_SUCCESS;
 }
 
-int32_t SUNRAS_CALL ConvertEndFn(HostBitmap *, HostBitmap **converted, int32_t *, uint8_t **rowBuffer,
-                                 uint8_t **paletteBlock) {
-  free(*converted);  // the descriptor is the first member of Converted
-  free(*rowBuffer);
-  free(*paletteBlock);
-  *converted = nullptr;
-  *rowBuffer = *paletteBlock = nullptr;
-  return RESULT_SUCCESS;
-}
-
 }  // namespace
 
 int CommandEncode(PluginHost *host, const char *in, const char *file, int32_t depth, bool rle) {
@@ -114,18 +104,8 @@ int CommandEncode(PluginHost *host, const char *in, const char *file, int32_t de
     ImageFree(&image);
     return Fail(file, "out of memory");
   }
-  SaveRequest request;
-  memset(&request, 0, sizeof request);
-  request.fileName = ReplacementPath(&target);
-  request.bitmap = &source.bitmap;
-  request.bitsPerPixel = depth;
-  request.format = rle ? FORMAT_SUN_RASTER_RLE : FORMAT_SUN_RASTER;
-  request.convertBegin = ConvertBeginFn;
-  request.convertEnd = ConvertEndFn;
-  request.convertRow = ConvertRowFn;
-  request.settings = &host->settings;
-  host->io.lastError = 0;
-  int32_t result = host->save(&request);
+  int32_t result = PluginSave(host, ReplacementPath(&target), &source.bitmap, depth, rle, ConvertBeginFn,
+                              ConvertRowFn);
   ProgressEnd(&source.progress);
   ImageFree(&image);
   if (result != RESULT_SUCCESS) {

@@ -1,10 +1,14 @@
 #include "tools/rasconv/plugin_host.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
 namespace {
+
+// Every read of pixel data asks for this many bytes.
+const int32_t READ_BUFFER_SIZE = 64 * 1024;
 
 // A file beside the converter's own executable, so that the libraries of the
 // package are used and never a copy in the current directory.
@@ -63,4 +67,49 @@ bool PluginHostStart(PluginHost *host) {
   FillFileIoTable(&host->settings.io, &host->io);
   host->settings.kernelValue = getValue();
   return true;
+}
+
+int32_t PluginLoad(PluginHost *host, const char *file, FileSummary *summary, HostBitmap *bitmap,
+                   RowCallback onRow, void *userData) {
+  memset(bitmap, 0, sizeof *bitmap);
+  bitmap->width = summary->width;
+  bitmap->height = summary->height;
+  bitmap->bitsPerPixel = summary->bitsPerPixel;
+  LoadRequest request;
+  memset(&request, 0, sizeof request);
+  request.fileName = file;
+  request.bitmap = bitmap;
+  request.rowCallback = onRow;
+  request.userData = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(userData));
+  request.readBufferSize = READ_BUFFER_SIZE;
+  request.fileSummary = summary;
+  request.settings = &host->settings;
+  host->io.lastError = 0;
+  return host->load(&request);
+}
+
+int32_t PluginSave(PluginHost *host, const char *path, HostBitmap *source, int32_t depth, bool rle,
+                   ConvertBegin begin, ConvertRow row) {
+  SaveRequest request;
+  memset(&request, 0, sizeof request);
+  request.fileName = path;
+  request.bitmap = source;
+  request.bitsPerPixel = depth;
+  request.format = rle ? FORMAT_SUN_RASTER_RLE : FORMAT_SUN_RASTER;
+  request.convertBegin = begin;
+  request.convertEnd = ReleaseConversion;
+  request.convertRow = row;
+  request.settings = &host->settings;
+  host->io.lastError = 0;
+  return host->save(&request);
+}
+
+int32_t SUNRAS_CALL ReleaseConversion(HostBitmap *, HostBitmap **converted, int32_t *, uint8_t **rowBuffer,
+                                      uint8_t **paletteBlock) {
+  free(*converted);
+  free(*rowBuffer);
+  free(*paletteBlock);
+  *converted = nullptr;
+  *rowBuffer = *paletteBlock = nullptr;
+  return RESULT_SUCCESS;
 }

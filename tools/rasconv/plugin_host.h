@@ -27,4 +27,19 @@ struct PluginHost {
 // when either is missing or lacks an entry point.
 bool PluginHostStart(PluginHost *host);
 
+// Loads FILE as the probe described it in `summary`: `bitmap` gets the
+// summary's width, height and depth (the plug-in fills in the rest), each
+// row goes to `onRow` with `userData`.  The plug-in's result.
+int32_t PluginLoad(PluginHost *host, const char *file, FileSummary *summary, HostBitmap *bitmap,
+                   RowCallback onRow, void *userData);
+// Saves `source` to `path` at `depth` through the converter's conversion
+// functions; the conversion end is ReleaseConversion.  The plug-in's result.
+int32_t PluginSave(PluginHost *host, const char *path, HostBitmap *source, int32_t depth, bool rle,
+                   ConvertBegin begin, ConvertRow row);
+// The converter's conversion end: the converted bitmap, row buffer and
+// palette block all come from calloc, the bitmap as the first member of the
+// block that holds it.
+int32_t SUNRAS_CALL ReleaseConversion(HostBitmap *source, HostBitmap **converted, int32_t *flags,
+                                      uint8_t **rowBuffer, uint8_t **paletteBlock);
+
 #endif

@@ -14,7 +14,6 @@
 
 namespace {
 
-const int32_t READ_BUFFER_SIZE = 64 * 1024;
 const uint32_t PALETTE_BLOCK_SIZE = 8 + 4 * 256;
 
 // The image as loaded: unpadded rows, the file's colour order, the palette
@@ -68,20 +67,7 @@ bool Load(PluginHost *host, const char *file, Loaded *l) {
       !(l->rows = static_cast<uint8_t *>(calloc(size, 1))))
     return Refuse(file, "out of memory");
 
-  l->bitmap.width = l->width;
-  l->bitmap.height = l->height;
-  l->bitmap.bitsPerPixel = l->depth;
-  LoadRequest request;
-  memset(&request, 0, sizeof request);
-  request.fileName = file;
-  request.bitmap = &l->bitmap;
-  request.rowCallback = OnRow;
-  request.userData = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(l));
-  request.readBufferSize = READ_BUFFER_SIZE;
-  request.fileSummary = &summary;
-  request.settings = &host->settings;
-  host->io.lastError = 0;
-  result = host->load(&request);
+  result = PluginLoad(host, file, &summary, &l->bitmap, OnRow, l);
   if (result != RESULT_SUCCESS) return Refuse(file, ResultCause(result, OP_LOAD, host->io.lastError, l->depth));
   return true;
 }
@@ -177,16 +163,6 @@ int32_t SUNRAS_CALL ConvertRowFn(HostBitmap *source, HostBitmap *converted, uint
   return RESULT_SUCCESS;
 }
 
-int32_t SUNRAS_CALL ConvertEndFn(HostBitmap *, HostBitmap **converted, int32_t *, uint8_t **rowBuffer,
-                                 uint8_t **paletteBlock) {
-  free(*converted);  // the descriptor is the first member of Converted
-  free(*rowBuffer);
-  free(*paletteBlock);
-  *converted = nullptr;
-  *rowBuffer = *paletteBlock = nullptr;
-  return RESULT_SUCCESS;
-}
-
 // What repair does about each defect it fixes.
 const char *Remedy(DefectKind kind) {
   switch (kind) {
@@ -246,18 +222,9 @@ int CommandRepair(PluginHost *host, const char *in, const char *out, bool rle) {
     free(l);
     return Fail(in, "out of memory");
   }
-  SaveRequest request;
-  memset(&request, 0, sizeof request);
-  request.fileName = ReplacementPath(&target);
-  request.bitmap = &l->bitmap;  // the first member: the conversion finds the image behind it
-  request.bitsPerPixel = l->depth;
-  request.format = rle ? FORMAT_SUN_RASTER_RLE : FORMAT_SUN_RASTER;
-  request.convertBegin = ConvertBeginFn;
-  request.convertEnd = ConvertEndFn;
-  request.convertRow = ConvertRowFn;
-  request.settings = &host->settings;
-  host->io.lastError = 0;
-  int32_t result = host->save(&request);
+  // The bitmap is the first member of Loaded: the conversion finds the image behind it.
+  int32_t result = PluginSave(host, ReplacementPath(&target), &l->bitmap, l->depth, rle, ConvertBeginFn,
+                              ConvertRowFn);
   const int32_t depth = l->depth;
   free(l->rows);
   free(l);
