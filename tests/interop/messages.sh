@@ -42,6 +42,9 @@ mkdir alone && cp "$RASCONV_EXE" alone/  # no sunras.dll beside it
 usage="usage:"
 expect 2 "$usage" -- 
 expect 2 "$usage" -- convert good.ras out.png
+expect 2 "rasconv: convert: unknown command" -- convert good.ras out.png
+expect 2 "rasconv: decode: takes an input and an output file, or inputs and --out-dir DIR" -- decode good.ras
+expect 2 "rasconv: info: no input file" -- info
 expect 2 "$usage" -- decode good.ras out.jpg
 expect 2 "$usage" -- encode small.pbm out.ras --depth 7
 expect 2 "$usage" -- encode small.pbm out.ras --fast
@@ -69,6 +72,12 @@ expect 2 "$usage" -- encode small.pbm --out-dir d --to png
 expect 2 "$usage" -- info good.ras --fast
 expect 0 "$usage" -- --help
 expect 1 "rasconv: missing.ras: cannot open file (no such file or directory)" -- decode missing.ras --out-dir d
+# JSON is UTF-8 whatever the code page: "café.ras" (a UTF-8 name here, é in
+# the ANSI code page for rasconv) comes out as c3 a9, not as the code page's e9.
+cafe=$(printf 'caf\303\251.ras')
+cp good.ras "$cafe"
+json=$(rasconv info --json "$cafe" 2>&1 | od -An -tx1 | tr -d ' \n')
+case "$json" in *636166c3a92e726173*) pass ;; *) fail "info --json of a name with an accent: $json" ;; esac
 if i686-w64-mingw32-objdump -p "$RASCONV_EXE" | grep -q "large address aware"; then pass; else
   fail "rasconv.exe is not large address aware"
 fi

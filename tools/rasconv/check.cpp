@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "tools/rasconv/hostfile.h"
+#include "tools/rasconv/json.h"
 #include "tools/rasconv/messages.h"
 
 bool AnalyseFile(const char *file, Analysis *analysis, uint32_t *error) {
@@ -13,16 +14,6 @@ bool AnalyseFile(const char *file, Analysis *analysis, uint32_t *error) {
   AnalyseRaster(data, size, analysis);
   free(data);
   return true;
-}
-
-void PrintJsonString(FILE *out, const char *text) {
-  fputc('"', out);
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++) {
-    if (*p == '"' || *p == '\\') fprintf(out, "\\%c", *p);
-    else if (*p < 0x20) fprintf(out, "\\u%04x", *p);
-    else fputc(*p, out);
-  }
-  fputc('"', out);
 }
 
 int CommandCheck(PluginHost *, const char *file, bool json) {

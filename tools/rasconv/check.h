@@ -21,7 +21,4 @@ int CommandCheck(PluginHost *host, const char *file, bool json);
 // Reads and analyses a file; false (with *error set) when it cannot be read.
 bool AnalyseFile(const char *file, Analysis *analysis, uint32_t *error);
 
-// Writes `text` as a JSON string, quotes included.
-void PrintJsonString(FILE *out, const char *text);
-
 #endif

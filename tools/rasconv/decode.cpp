@@ -10,6 +10,7 @@
 #include "sunraster/checked.h"
 #include "sunraster/format.h"
 #include "tools/rasconv/commands.h"
+#include "tools/rasconv/json.h"
 #include "tools/rasconv/messages.h"
 #include "tools/rasconv/outfile.h"
 #include "tools/rasconv/png_writer.h"
@@ -276,20 +277,6 @@ int32_t MapReach(PluginHost *host, const char *file, FileSummary *summary) {
   return result == RESULT_SUCCESS && r.needed ? r.highest + 1 : 0;
 }
 
-void JsonString(const char *s) {
-  putchar('"');
-  for (; *s; s++) {
-    unsigned char c = static_cast<unsigned char>(*s);
-    if (c == '"' || c == '\\')
-      printf("\\%c", c);
-    else if (c < 0x20)
-      printf("\\u%04x", c);
-    else
-      putchar(c);
-  }
-  putchar('"');
-}
-
 }  // namespace
 
 int CommandInfo(PluginHost *host, const char *file, bool json) {
@@ -302,16 +289,16 @@ int CommandInfo(PluginHost *host, const char *file, bool json) {
   bool rle = s.format == FORMAT_SUN_RASTER_RLE;
   if (json) {
     printf("{\"file\":");
-    JsonString(file);
+    PrintJsonString(stdout, file);
     if (ok) {
       printf(",\"type\":\"%s\",\"format_code\":%d,\"width\":%d,\"height\":%d,\"depth\":%d,"
              "\"image_size\":%u,\"compression\":",
              rle ? "byte-encoded" : "standard", s.format, s.width, s.height, s.bitsPerPixel,
              static_cast<uint32_t>(s.imageSize));
-      JsonString(name);
+      PrintJsonString(stdout, name);
     } else {
       printf(",\"error\":");
-      JsonString(cause);
+      PrintJsonString(stdout, cause);
     }
     printf("}\n");
     fflush(stdout);

@@ -44,7 +44,7 @@ struct Command {
   bool converts;     // IN OUT, or several inputs with --out-dir; else FILE...
   OutputKind toDefault;  // the format of outputs named after their inputs
   unsigned options;
-  RunFn run;  // null: not part of this build
+  RunFn run;
 };
 
 int RunInfo(PluginHost *host, const char *in, const char *, const Options *o) {
@@ -150,7 +150,7 @@ int main(int argc, char **argv) {
   const Command *command = nullptr;
   for (const Command &c : COMMANDS)
     if (!strcmp(argv[1], c.name)) command = &c;
-  if (!command) return Usage();
+  if (!command) return UsageError("%s: unknown command", argv[1]);
 
   Options o;
   memset(&o, 0, sizeof o);
@@ -194,7 +194,7 @@ int main(int argc, char **argv) {
   // IN OUT without --out-dir; otherwise every file is an input.
   const char *single = nullptr;
   if (command->converts && !o.outDir) {
-    if (count != 2) return Usage();
+    if (count != 2) return UsageError("%s: takes an input and an output file, or inputs and --out-dir DIR", command->name);
     single = files[1];
     count = 1;
     if (!strcmp(command->name, "decode")) {
@@ -203,11 +203,7 @@ int main(int argc, char **argv) {
         return UsageError("%s: output must end in .png, .ppm, .pgm, .pbm or .pam", single);
     }
   }
-  if (count == 0) return Usage();
-  if (!command->run) {
-    fprintf(stderr, "rasconv: %s: not built yet\n", command->name);
-    return 1;
-  }
+  if (count == 0) return UsageError("%s: no input file", command->name);
   if (o.outDir && !CreateDirectoryA(o.outDir, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
     fprintf(stderr, "rasconv: %s: cannot create directory (%s)\n", o.outDir, SystemReason(GetLastError()));
     return 1;

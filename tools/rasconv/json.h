@@ -1,0 +1,12 @@
+// The JSON output of `info --json` and `check --json`.
+#ifndef RASCONV_JSON_H
+#define RASCONV_JSON_H
+
+#include <stdio.h>
+
+// Writes `text` (a file name or message in the process's ANSI code page, as
+// the command line and the system give them) as a JSON string in UTF-8,
+// quotes included, so that names with accents stay valid JSON.
+void PrintJsonString(FILE *out, const char *text);
+
+#endif
