@@ -4,6 +4,7 @@
 
 #include "boundary/host.h"
 #include "tools/rasconv/hostfile.h"
+#include "tools/rasconv/progress.h"
 
 namespace {
 char text[160];  // the converter is single-threaded
@@ -53,6 +54,7 @@ const char *ImageCause(ImageStatus status, uint32_t systemError) {
 }
 
 int Fail(const char *file, const char *cause) {
+  ProgressBreakLine();
   fprintf(stderr, "rasconv: %s: %s\n", file, cause);
   return 1;
 }

@@ -9,6 +9,7 @@ namespace {
 int32_t batchIndex = 1, batchCount = 1;
 uint32_t batchStart = 0;  // a run of files shows its bar once the run has taken a second
 bool batchShown = false;
+bool lineOpen = false;  // a bar is on the terminal's last line, without its newline
 
 void Show(Progress *p, int32_t percent, bool done) {
   const int WIDTH = 20;
@@ -21,6 +22,7 @@ void Show(Progress *p, int32_t percent, bool done) {
   fprintf(stderr, "\rrasconv: %s%s %s [%s] %3d%%%s", count, p->verb, p->file, bar, percent,
           done ? "\n" : "");
   fflush(stderr);
+  lineOpen = !done;
   batchShown = true;
 }
 
@@ -62,4 +64,10 @@ void ProgressEnd(Progress *p) {
   if (p->shown < 0 && !Due(p)) return;
   Show(p, 100, true);
   p->shown = -1;
+}
+
+void ProgressBreakLine() {
+  if (!lineOpen) return;
+  fputc('\n', stderr);
+  lineOpen = false;
 }

@@ -19,5 +19,7 @@ void ProgressBatch(int32_t index, int32_t count);
 void ProgressStart(Progress *p, const char *verb, const char *file);
 void ProgressUpdate(Progress *p, uint32_t done, uint32_t total);
 void ProgressEnd(Progress *p);
+// Ends a bar's line that is still open, so that a message starts a line of its own.
+void ProgressBreakLine();
 
 #endif
