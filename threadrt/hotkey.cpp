@@ -87,4 +87,3 @@ struct HookRegistration {
 } hookRegistration;
 
 }  // namespace
-

@@ -85,12 +85,13 @@ void WINAPI KernelSetPalette(HostBitmap *bitmap, const uint8_t *entries, int32_t
   if (count < 0) count = 0;
   if (count > 256) count = 256;
   AcquireSRWLockExclusive(&paletteLock);
-  PaletteRecord *r = nullptr;
-  for (PaletteRecord &p : palettes)
-    if (p.bitmap == bitmap) r = &p;
-  for (PaletteRecord &p : palettes)  // a released record before the oldest one
-    if (!r && !p.bitmap) r = &p;
-  if (!r) r = &palettes[nextPalette++ % PALETTE_RECORDS];
+  // The bitmap's own record, else a free (released) one, else the oldest.
+  PaletteRecord *own = nullptr, *unused = nullptr;
+  for (PaletteRecord &p : palettes) {
+    if (p.bitmap == bitmap) own = &p;
+    else if (!unused && !p.bitmap) unused = &p;
+  }
+  PaletteRecord *r = own ? own : unused ? unused : &palettes[nextPalette++ % PALETTE_RECORDS];
   r->bitmap = bitmap;
   r->count = count;
   memcpy(r->entries, entries, (size_t)count * 4);
