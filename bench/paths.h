@@ -1,7 +1,5 @@
-// The run-length path of the loaded DLL, for benchmarks that time both: the
-// DLL chooses its path at process attach from SUNRAS_NO_SSE2, so a further
-// attach notification with the switch set chooses again (and the matching
-// detach, one of process end, releases nothing).
+// The run-length path of the loaded DLL, for benchmarks that time both
+// (ChooseCodecPathAgain switches it).
 #pragma once
 
 #include <stdio.h>
@@ -12,18 +10,12 @@
 #include "bench/common.h"
 #include "support/plugin.h"
 
-inline void BenchUsePortablePath(bool portable) {
-  SetEnvironmentVariableA("SUNRAS_NO_SSE2", portable ? "1" : nullptr);
-  ThePlugin().dllMain(ThePlugin().dll, DLL_PROCESS_ATTACH, nullptr);
-  ThePlugin().dllMain(ThePlugin().dll, DLL_PROCESS_DETACH, (LPVOID)1);
-}
-
 // The shortest of `reps` calls on the portable path, as BestOfCalls times
 // them; the DLL is back on its own choice afterwards.
 inline int32_t PortableBestOfCalls(int reps, const std::function<int32_t()> &call, double *seconds) {
-  BenchUsePortablePath(true);
+  ChooseCodecPathAgain("1");
   int32_t result = BestOfCalls(reps, call, seconds);
-  BenchUsePortablePath(false);
+  ChooseCodecPathAgain(nullptr);
   return result;
 }
 

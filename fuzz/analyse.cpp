@@ -50,10 +50,7 @@ int64_t LoaderBeyond(const uint8_t *file, size_t size) {
   int32_t handle = NativeHost::OpenDirect("in.ras");
   FileSummary summary;
   memset(&summary, 0, sizeof summary);
-  InfoRequest info;
-  memset(&info, 0, sizeof info);
-  info.fileHandle = handle;
-  info.fileSummary = &summary;
+  InfoRequest info = ProbeRequest(handle, &summary, nullptr, 0);
   int32_t result = ProbeRaster(&info);
   NativeHost::CloseDirect(handle);
   if (result != RESULT_SUCCESS || summary.bitsPerPixel > 8 || summary.width <= 0 || summary.height <= 0)

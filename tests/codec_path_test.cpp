@@ -52,14 +52,10 @@ class CodecPath : public PluginTest {
     Attach(wasSet ? saved.c_str() : nullptr);
     PluginTest::TearDown();
   }
-  // A process attach notification with the switch at `value` (null: unset);
-  // the matching detach is one of process end, which releases nothing.
+  // The path the DLL chooses with the switch at `value` (null: unset).
   int32_t Attach(const char *value) {
-    SetEnvironmentVariableA("SUNRAS_NO_SSE2", value);
-    ThePlugin().dllMain(ThePlugin().dll, DLL_PROCESS_ATTACH, nullptr);
-    int32_t path = DllPath();
-    ThePlugin().dllMain(ThePlugin().dll, DLL_PROCESS_DETACH, (LPVOID)1);
-    return path;
+    ChooseCodecPathAgain(value);
+    return DllPath();
   }
 };
 

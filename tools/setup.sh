@@ -6,7 +6,8 @@
 # target (rasconv's PNG writer), hyperfine and GNU time (the converter
 # benchmark), clang with its runtimes and multilib (the native sanitizer and
 # fuzzing lane), qemu-user (the native lane runs a test under processor
-# models without SSE2).
+# models without SSE2), Pillow for Debian's /usr/bin/python3 (a peer in the
+# check and repair test).
 set -e
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo
@@ -14,11 +15,9 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed";
 need=""
 for p in cmake make binutils g++-mingw-w64-i686 googletest netpbm imagemagick \
          gcc-multilib g++-multilib clang libclang-rt-14-dev libstb-dev libz-mingw-w64-dev \
-         hyperfine time wine wine32:i386 qemu-user; do
+         hyperfine time wine wine32:i386 qemu-user python3-pil; do
   have "$p" || need="$need $p"
 done
-# Pillow for Debian's /usr/bin/python3: a peer in the check and repair test.
-have python3-pil || need="$need python3-pil"
 [ -n "$need" ] || exit 0
 echo "setup: installing$need"
 dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386

@@ -62,11 +62,12 @@ def rle8(w, h, stream, length=None, m=None):
     return header(w, h, 8, len(stream) if length is None else length, 2, 1, len(m)) + m + stream
 
 
+# A 4 x 3 8-bit stream whose runs cross row ends.
+RUNS_ACROSS_ROWS = bytes([0x80, 0, 0x80, 2, 0x11, 0x80, 3, 0x22, 1, 2, 0x80, 0, 3])
 # name: (file bytes, {defect: count, or None for a defect that counts nothing})
-SPEC_EXAMPLE = bytes([0x80, 0, 0x80, 2, 0x11, 0x80, 3, 0x22, 1, 2, 0x80, 0, 3])
 CASES = {
     "clean_padded": (std8(3, 2, bytes([0, 1, 0, 9, 1, 0, 1, 9])), {}),
-    "clean_rle_across_rows": (rle8(4, 3, SPEC_EXAMPLE), {}),
+    "clean_rle_across_rows": (rle8(4, 3, RUNS_ACROSS_ROWS), {}),
     "clean_old_type_zero_length": (std8(4, 1, bytes(4), length=0, rtype=0), {}),
     "map_of_2_bytes": (header(2, 1, 8, 2, 1, 1, 2) + b"\x01\x02" + b"\xff\x07", {"odd-map-length": None}),
     "not_sun_raster": (b"P5\n2 1\n255\n\x00\x01" + bytes(30), {"not-sun-raster": None}),
@@ -95,7 +96,7 @@ CASES = {
     "rle_trailing": (rle8(4, 1, b"\x80\x03\x11\x22\x33"), {"trailing-data": 2}),
     "rle_unpadded": (rle8(3, 2, b"\x01\x02\x03\x04\x05\x06"), {"unpadded-rows": None}),
     "rle_truncated": (rle8(4, 3, b"\x80\x04\x11"), {"truncated": 2}),
-    "rle_length_decoded_size": (rle8(4, 3, SPEC_EXAMPLE, length=12), {}),
+    "rle_length_decoded_size": (rle8(4, 3, RUNS_ACROSS_ROWS, length=12), {}),
     "rle_beyond_short_map": (rle8(4, 1, b"\x80\x03\x07", m=grey_map(4)), {"index-beyond-map": 4}),
     # Red first (type 3): repair writes blue first, as the standard type has it.
     "rgb24_trailing": (header(2, 1, 24, 6, 3) + b"\x10\x20\x30\x40\x50\x60" + b"xy", {"trailing-data": 2}),

@@ -15,6 +15,9 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
 rasconv() { sh "$WINE_RUN" "$RASCONV_EXE" "$@"; }
+# stdio ARGS: rasconv run by Wine directly, so that its standard input and
+# output are the caller's; what it prints on standard error goes to stdio.err.
+stdio() { WINEDEBUG=-all wine "$RASCONV_EXE" "$@" 2>stdio.err; }
 
 pass() { checks=$((checks + 1)); }
 fail() {

@@ -179,7 +179,6 @@ rasconv encode small.png small.bmp --out-dir encdir --rle >/dev/null || fail "en
 [ -s encdir/small.ras ] && [ -s encdir/small.ras ] && pass || fail "encode --out-dir: no encdir/small.ras"
 
 # Standard input and output: Wine run directly, with files on both ends.
-stdio() { WINEDEBUG=-all wine "$RASCONV_EXE" "$@" 2>stdio.err; }
 stdio decode - - --to ppm <pal8.ras >stdin.ppm || fail "decode - - ($(cat stdio.err))"
 same "decode from standard input to standard output" stdin.ppm pal8.ref.pnm
 stdio encode - - --rle <big.pgm >stdout.ras || fail "encode - - ($(cat stdio.err))"

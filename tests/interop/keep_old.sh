@@ -60,7 +60,6 @@ rasconv check same.ras >/dev/null && pass || fail "repair f f: the file does not
 leftovers "repair f f" .
 
 # Standard output is written directly: the same bytes as a file gets.
-stdio() { WINEDEBUG=-all wine "$RASCONV_EXE" "$@" 2>stdio.err; }
 piped() {  # FILE ARGS: rasconv ARGS to standard output gives FILE's bytes
   file=$1
   shift

@@ -31,6 +31,12 @@ const Plugin &ThePlugin() {
   return p;
 }
 
+void ChooseCodecPathAgain(const char *value) {
+  SetEnvironmentVariableA("SUNRAS_NO_SSE2", value);
+  ThePlugin().dllMain(ThePlugin().dll, DLL_PROCESS_ATTACH, nullptr);
+  ThePlugin().dllMain(ThePlugin().dll, DLL_PROCESS_DETACH, (LPVOID)1);
+}
+
 namespace {
 HMODULE KernelModule() {
   static HMODULE m = [] {

@@ -16,6 +16,11 @@ struct Plugin {
   BOOL(WINAPI *dllMain)(HINSTANCE, DWORD, LPVOID);
 };
 const Plugin &ThePlugin();
+// Sets SUNRAS_NO_SSE2 to `value` (null: unset) and has the loaded DLL choose
+// its run-length path again: it chooses at process attach, so a further
+// attach notification is sent, then the matching detach, one of process
+// end, which releases nothing.
+void ChooseCodecPathAgain(const char *value);
 
 // The stand-in kernel's counters and switches.
 namespace Kernel {
