@@ -22,25 +22,9 @@ namespace {
 
 // Probes FILE through the plug-in; on failure returns false with the cause.
 bool Probe(PluginHost *host, const char *file, FileSummary *summary, const char **cause) {
-  memset(summary, 0, sizeof *summary);
-  host->io.lastError = 0;
-  int32_t handle = host->settings.io.openFn(file, OPEN_READ_ONLY, MODE_READ, host->settings.io.openUser);
-  if (handle == -1) {
-    *cause = ResultCause(RESULT_OPEN_FAILED, OP_PROBE, host->io.lastError, 0);
-    return false;
-  }
-  InfoRequest request;
-  memset(&request, 0, sizeof request);
-  request.fileHandle = handle;
-  request.fileSummary = summary;
-  request.settings = &host->settings;
-  int32_t result = host->info(&request);
-  host->settings.io.closeFn(handle, host->settings.io.closeUser);  // the probe leaves it open
-  if (result != RESULT_SUCCESS) {
-    *cause = ResultCause(result, OP_PROBE, host->io.lastError, 0);
-    return false;
-  }
-  return true;
+  int32_t result = PluginProbe(host, file, summary);
+  if (result != RESULT_SUCCESS) *cause = ResultCause(result, OP_PROBE, host->io.lastError, 0);
+  return result == RESULT_SUCCESS;
 }
 
 // A decode in progress: what the first row decides, and the writer.

@@ -69,6 +69,21 @@ bool PluginHostStart(PluginHost *host) {
   return true;
 }
 
+int32_t PluginProbe(PluginHost *host, const char *file, FileSummary *summary) {
+  memset(summary, 0, sizeof *summary);
+  host->io.lastError = 0;
+  int32_t handle = host->settings.io.openFn(file, OPEN_READ_ONLY, MODE_READ, host->settings.io.openUser);
+  if (handle == -1) return RESULT_OPEN_FAILED;
+  InfoRequest request;
+  memset(&request, 0, sizeof request);
+  request.fileHandle = handle;
+  request.fileSummary = summary;
+  request.settings = &host->settings;
+  int32_t result = host->info(&request);
+  host->settings.io.closeFn(handle, host->settings.io.closeUser);  // the probe leaves it open
+  return result;
+}
+
 int32_t PluginLoad(PluginHost *host, const char *file, FileSummary *summary, HostBitmap *bitmap,
                    RowCallback onRow, void *userData) {
   memset(bitmap, 0, sizeof *bitmap);

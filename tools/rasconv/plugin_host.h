@@ -27,6 +27,9 @@ struct PluginHost {
 // when either is missing or lacks an entry point.
 bool PluginHostStart(PluginHost *host);
 
+// Probes FILE through the plug-in on a handle opened (and closed) here; the
+// plug-in's result, RESULT_OPEN_FAILED when the file does not open.
+int32_t PluginProbe(PluginHost *host, const char *file, FileSummary *summary);
 // Loads FILE as the probe described it in `summary`: `bitmap` gets the
 // summary's width, height and depth (the plug-in fills in the rest), each
 // row goes to `onRow` with `userData`.  The plug-in's result.

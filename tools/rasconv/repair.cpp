@@ -43,17 +43,7 @@ int32_t SUNRAS_CALL OnRow(FileSummary *, HostBitmap *, uint8_t *row, int32_t, in
 // Probe and load through the plug-in; prints a message and returns false on failure.
 bool Load(PluginHost *host, const char *file, Loaded *l) {
   FileSummary summary;
-  memset(&summary, 0, sizeof summary);
-  host->io.lastError = 0;
-  int32_t handle = host->settings.io.openFn(file, OPEN_READ_ONLY, MODE_READ, host->settings.io.openUser);
-  if (handle == -1) return Refuse(file, ResultCause(RESULT_OPEN_FAILED, OP_PROBE, host->io.lastError, 0));
-  InfoRequest info;
-  memset(&info, 0, sizeof info);
-  info.fileHandle = handle;
-  info.fileSummary = &summary;
-  info.settings = &host->settings;
-  int32_t result = host->info(&info);
-  host->settings.io.closeFn(handle, host->settings.io.closeUser);  // the probe leaves it open
+  int32_t result = PluginProbe(host, file, &summary);
   if (result != RESULT_SUCCESS) return Refuse(file, ResultCause(result, OP_PROBE, host->io.lastError, 0));
 
   l->width = summary.width;
