@@ -54,29 +54,10 @@ struct Decoding {
   Progress progress;
 };
 
-// The colours the indices stand for: the palette the bitmap received, or
-// for a file without one the usual meaning of its depth.
+// The colours the indices stand for, and what kind of palette they make.
 void TakePalette(Decoding *d, const HostBitmap *bitmap) {
-  PluginHost *host = d->host;
-  uint8_t entries[256 * 4];
-  int32_t n = bitmap->colorCount > 0 ? host->lastPalette(bitmap, entries, 256) : -1;
-  if (host->releasePalette) host->releasePalette(bitmap);
-  if (n > 256) n = 256;
-  int32_t levels = 1 << d->depth;
-  if (n > 0) {
-    for (int32_t i = 0; i < n; i++) {  // entries are blue, green, red, reserved
-      d->palette[i][0] = entries[4 * i + 2];
-      d->palette[i][1] = entries[4 * i + 1];
-      d->palette[i][2] = entries[4 * i];
-    }
-    d->colours = n < levels ? n : levels;  // entries no index can reach play no part
-  } else {
-    for (int32_t i = 0; i < levels; i++) {
-      uint8_t v = static_cast<uint8_t>(d->depth == 1 ? (i ? 0 : 255) : i * 255 / (levels - 1));
-      memset(d->palette[i], v, 3);
-    }
-    d->colours = levels;
-  }
+  d->colours = PluginPalette(d->host, bitmap, d->depth, d->palette);
+  const int32_t levels = 1 << d->depth;
   d->greyRamp = d->colours == levels;
   d->greyPalette = d->bwPalette = true;
   for (int32_t i = 0; i < d->colours; i++) {
@@ -160,16 +141,10 @@ bool Start(Decoding *d, const HostBitmap *bitmap) {
   return d->line != nullptr;
 }
 
-inline uint32_t IndexAt(const uint8_t *row, int32_t depth, int32_t x) {
-  return depth == 8   ? row[x]
-         : depth == 4 ? (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15u
-                      : (row[x >> 3] >> (7 - (x & 7))) & 1u;
-}
-
 inline const uint8_t *ColourAt(const Decoding *d, const uint8_t *row, int32_t x, uint8_t rgb[3]) {
   static const uint8_t black[3] = {0, 0, 0};  // an index beyond the map
   if (d->depth <= 8) {
-    uint32_t index = IndexAt(row, d->depth, x);
+    uint32_t index = PixelIndex(row, d->depth, x);
     return index < static_cast<uint32_t>(d->colours) ? d->palette[index] : black;
   }
   const uint8_t *p = row + (d->depth == 32 ? 4 * x + 1 : 3 * x);  // 32 bits: pad byte first
@@ -246,7 +221,7 @@ int32_t SUNRAS_CALL OnReachRow(FileSummary *, HostBitmap *bitmap, uint8_t *row, 
     r->needed = true;
   }
   for (int32_t x = 0; x < r->width; x++) {
-    int32_t i = static_cast<int32_t>(IndexAt(row, r->depth, x));
+    int32_t i = static_cast<int32_t>(PixelIndex(row, r->depth, x));
     if (i > r->highest) r->highest = i;
   }
   return RESULT_SUCCESS;

@@ -103,6 +103,27 @@ int32_t PluginLoad(PluginHost *host, const char *file, FileSummary *summary, Hos
   return host->load(&request);
 }
 
+int32_t PluginPalette(PluginHost *host, const HostBitmap *bitmap, int32_t depth, uint8_t palette[256][3]) {
+  uint8_t entries[256 * 4];
+  int32_t n = bitmap->colorCount > 0 ? host->lastPalette(bitmap, entries, 256) : -1;
+  if (host->releasePalette) host->releasePalette(bitmap);
+  const int32_t levels = 1 << depth;
+  if (n > levels) n = levels;  // entries no index can reach play no part
+  if (n > 0) {
+    for (int32_t i = 0; i < n; i++) {  // entries are blue, green, red, reserved
+      palette[i][0] = entries[4 * i + 2];
+      palette[i][1] = entries[4 * i + 1];
+      palette[i][2] = entries[4 * i];
+    }
+    return n;
+  }
+  for (int32_t i = 0; i < levels; i++) {
+    uint8_t v = static_cast<uint8_t>(depth == 1 ? (i ? 0 : 255) : i * 255 / (levels - 1));
+    memset(palette[i], v, 3);
+  }
+  return levels;
+}
+
 int32_t PluginSave(PluginHost *host, const char *path, HostBitmap *source, int32_t depth, bool rle,
                    ConvertBegin begin, ConvertRow row) {
   SaveRequest request;

@@ -66,31 +66,13 @@ bool Load(PluginHost *host, const char *file, Loaded *l) {
 // depth when the file gave none; cut to what the depth can index, then
 // extended with black as far as the pixels reach.
 void SettlePalette(PluginHost *host, Loaded *l) {
-  uint8_t entries[256 * 4];
-  int32_t n = l->bitmap.colorCount > 0 ? host->lastPalette(&l->bitmap, entries, 256) : -1;
-  if (host->releasePalette) host->releasePalette(&l->bitmap);
+  int32_t n = PluginPalette(host, &l->bitmap, l->depth, l->palette);
   const int32_t levels = 1 << l->depth;
-  if (n > levels) n = levels;
-  if (n > 0) {
-    for (int32_t i = 0; i < n; i++) {  // entries are blue, green, red, reserved
-      l->palette[i][0] = entries[4 * i + 2];
-      l->palette[i][1] = entries[4 * i + 1];
-      l->palette[i][2] = entries[4 * i];
-    }
-  } else {
-    for (int32_t i = 0; i < levels; i++) {
-      uint8_t v = static_cast<uint8_t>(l->depth == 1 ? (i ? 0 : 255) : i * 255 / (levels - 1));
-      l->palette[i][0] = l->palette[i][1] = l->palette[i][2] = v;
-    }
-    n = levels;
-  }
   int32_t highest = 0;
   for (int32_t y = 0; y < l->height && highest < levels - 1; y++) {
     const uint8_t *row = l->rows + static_cast<size_t>(y) * l->rowBytes;
     for (int32_t x = 0; x < l->width; x++) {
-      int32_t index = l->depth == 8 ? row[x]
-                      : l->depth == 4 ? (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15
-                                      : (row[x >> 3] >> (7 - (x & 7))) & 1;
+      int32_t index = static_cast<int32_t>(PixelIndex(row, l->depth, x));
       if (index > highest) highest = index;
     }
   }
