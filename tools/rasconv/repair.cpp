@@ -8,7 +8,6 @@
 #include "sunraster/format.h"
 #include "tools/rasconv/analyse.h"
 #include "tools/rasconv/check.h"
-#include "tools/rasconv/hostfile.h"
 #include "tools/rasconv/messages.h"
 #include "tools/rasconv/replace.h"
 
@@ -163,11 +162,7 @@ bool Unrepairable(DefectKind kind) {
 int CommandRepair(PluginHost *host, const char *in, const char *out, bool rle) {
   Analysis before;
   uint32_t error = 0;
-  if (!AnalyseFile(in, &before, &error)) {
-    char cause[96];
-    snprintf(cause, sizeof cause, "cannot open file (%s)", SystemReason(error));
-    return Fail(in, cause);
-  }
+  if (!AnalyseFile(in, &before, &error)) return Fail(in, ImageCause(IMAGE_CANNOT_OPEN, error));
   for (int k = 0; k < DEFECT_KINDS; k++) {
     DefectKind kind = static_cast<DefectKind>(k);
     if (before.defects[k].found && (Unrepairable(kind) || (kind == DEFECT_TRUNCATED && before.mapCutOff))) {
