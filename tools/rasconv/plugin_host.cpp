@@ -10,6 +10,9 @@ namespace {
 // Every read of pixel data asks for this many bytes.
 const int32_t READ_BUFFER_SIZE = 64 * 1024;
 
+// A conversion's palette block: 8 bytes, then 256 entries of 4.
+const uint32_t PALETTE_BLOCK_SIZE = 8 + 4 * 256;
+
 // A file beside the converter's own executable, so that the libraries of the
 // package are used and never a copy in the current directory.
 bool BesideExecutable(const char *name, char *path, DWORD size) {
@@ -138,6 +141,18 @@ int32_t PluginSave(PluginHost *host, const char *path, HostBitmap *source, int32
   request.settings = &host->settings;
   host->io.lastError = 0;
   return host->save(&request);
+}
+
+uint8_t *NewPaletteBlock(const uint8_t palette[][3], int32_t count) {
+  uint8_t *block = static_cast<uint8_t *>(calloc(PALETTE_BLOCK_SIZE, 1));
+  if (!block) return nullptr;
+  for (int32_t i = 0; i < count; i++) {
+    uint8_t *entry = block + 8 + 4 * i;
+    entry[0] = palette[i][2];
+    entry[1] = palette[i][1];
+    entry[2] = palette[i][0];
+  }
+  return block;
 }
 
 int32_t SUNRAS_CALL ReleaseConversion(HostBitmap *, HostBitmap **converted, int32_t *, uint8_t **rowBuffer,

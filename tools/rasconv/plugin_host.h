@@ -50,6 +50,9 @@ inline uint32_t PixelIndex(const uint8_t *row, int32_t depth, int32_t x) {
 // functions; the conversion end is ReleaseConversion.  The plug-in's result.
 int32_t PluginSave(PluginHost *host, const char *path, HostBitmap *source, int32_t depth, bool rle,
                    ConvertBegin begin, ConvertRow row);
+// A palette block for a conversion begin, from calloc: 8 bytes, then the
+// entries blue, green, red and an unused byte; null when memory runs out.
+uint8_t *NewPaletteBlock(const uint8_t palette[][3], int32_t count);
 // The converter's conversion end: the converted bitmap, row buffer and
 // palette block all come from calloc, the bitmap as the first member of the
 // block that holds it.

@@ -13,8 +13,6 @@
 
 namespace {
 
-const uint32_t PALETTE_BLOCK_SIZE = 8 + 4 * 256;
-
 // The image as loaded: unpadded rows, the file's colour order, the palette
 // that decoding shows.
 struct Loaded {
@@ -100,15 +98,8 @@ int32_t SUNRAS_CALL ConvertBeginFn(HostBitmap *source, HostBitmap **converted, i
   c->bitmap.colorCount = l->depth <= 8 ? l->colorCount : 0;
   c->bitmap.rowOrder = 1;
   *rowBuffer = static_cast<uint8_t *>(calloc(c->stride, 1));
-  *paletteBlock = static_cast<uint8_t *>(calloc(PALETTE_BLOCK_SIZE, 1));
-  if (!*rowBuffer || !*paletteBlock) return RESULT_NO_MEMORY;
-  for (int32_t i = 0; i < c->bitmap.colorCount; i++) {  // blue, green, red, unused
-    uint8_t *entry = *paletteBlock + 8 + 4 * i;
-    entry[0] = l->palette[i][2];
-    entry[1] = l->palette[i][1];
-    entry[2] = l->palette[i][0];
-  }
-  return RESULT_SUCCESS;
+  *paletteBlock = NewPaletteBlock(l->palette, c->bitmap.colorCount);
+  return *rowBuffer && *paletteBlock ? RESULT_SUCCESS : RESULT_NO_MEMORY;
 }
 
 // The loaded row as the file stores it: blue first at 24 and 32 bits, the
