@@ -73,7 +73,10 @@ bool WriteOut(void *context, const void *bytes, uint32_t count) {
   return OutFileWrite(static_cast<OutFile *>(context), bytes, count);
 }
 
+// Why the output stopped: the file's own failure, or else memory that the
+// writer lacked.
 const char *OutputCause(const OutFile *f) {
+  if (!f->failed) return "out of memory";
   return ImageCause(f->createFailed ? IMAGE_CANNOT_CREATE : IMAGE_CANNOT_WRITE, f->error);
 }
 
@@ -106,7 +109,7 @@ bool Start(Decoding *d, const HostBitmap *bitmap) {
     if (f.colour == PNG_GREY && d->reach > d->colours) f.colour = PNG_INDEXED;
     d->png = PngWriterBegin(&f, d->options->level, d->options->threads, WriteOut, &d->file);
     if (!d->png) {
-      d->cause = d->file.failed ? OutputCause(&d->file) : "out of memory";
+      d->cause = OutputCause(&d->file);
       return false;
     }
     uint32_t bytes = 0;
@@ -192,7 +195,7 @@ int32_t SUNRAS_CALL OnRow(FileSummary *, HostBitmap *bitmap, uint8_t *row, int32
   bool ok = d->png ? PngWriterRow(d->png, line) : OutFileWrite(&d->file, line, d->lineBytes);
   if (!ok) {
     d->failed = true;
-    d->cause = d->file.failed ? OutputCause(&d->file) : "out of memory";
+    d->cause = OutputCause(&d->file);
     return 0;
   }
   ProgressUpdate(&d->progress, static_cast<uint32_t>(index + 1), static_cast<uint32_t>(d->height));
@@ -298,7 +301,7 @@ int CommandDecode(PluginHost *host, const char *file, const char *out, const Dec
   bool ok = result == RESULT_SUCCESS && d.started && !d.failed;
   if (d.png) {
     ok = ok ? PngWriterFinish(d.png) : (PngWriterAbandon(d.png), false);
-    if (!ok && !d.failed && result == RESULT_SUCCESS) d.failed = true, d.cause = d.file.failed ? OutputCause(&d.file) : "out of memory";
+    if (!ok && !d.failed && result == RESULT_SUCCESS) d.failed = true, d.cause = OutputCause(&d.file);
   }
   if (d.started && !OutFileClose(&d.file, ok) && ok) {
     ok = false;
