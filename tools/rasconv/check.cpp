@@ -20,8 +20,7 @@ int CommandCheck(PluginHost *, const char *file, bool json) {
   Analysis a;
   uint32_t error = 0;
   if (!AnalyseFile(file, &a, &error)) {
-    char cause[96];
-    snprintf(cause, sizeof cause, "cannot open file (%s)", SystemReason(error));
+    const char *cause = ImageCause(IMAGE_CANNOT_OPEN, error);
     if (json) {
       fputs("{\"file\":", stdout);
       PrintJsonString(stdout, file);

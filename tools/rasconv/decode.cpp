@@ -22,25 +22,9 @@ namespace {
 
 // Probes FILE through the plug-in; on failure returns false with the cause.
 bool Probe(PluginHost *host, const char *file, FileSummary *summary, const char **cause) {
-  memset(summary, 0, sizeof *summary);
-  host->io.lastError = 0;
-  int32_t handle = host->settings.io.openFn(file, OPEN_READ_ONLY, MODE_READ, host->settings.io.openUser);
-  if (handle == -1) {
-    *cause = ResultCause(RESULT_OPEN_FAILED, OP_PROBE, host->io.lastError, 0);
-    return false;
-  }
-  InfoRequest request;
-  memset(&request, 0, sizeof request);
-  request.fileHandle = handle;
-  request.fileSummary = summary;
-  request.settings = &host->settings;
-  int32_t result = host->info(&request);
-  host->settings.io.closeFn(handle, host->settings.io.closeUser);  // the probe leaves it open
-  if (result != RESULT_SUCCESS) {
-    *cause = ResultCause(result, OP_PROBE, host->io.lastError, 0);
-    return false;
-  }
-  return true;
+  int32_t result = PluginProbe(host, file, summary);
+  if (result != RESULT_SUCCESS) *cause = ResultCause(result, OP_PROBE, host->io.lastError, 0);
+  return result == RESULT_SUCCESS;
 }
 
 // A decode in progress: what the first row decides, and the writer.
@@ -70,29 +54,10 @@ struct Decoding {
   Progress progress;
 };
 
-// The colours the indices stand for: the palette the bitmap received, or
-// for a file without one the usual meaning of its depth.
+// The colours the indices stand for, and what kind of palette they make.
 void TakePalette(Decoding *d, const HostBitmap *bitmap) {
-  PluginHost *host = d->host;
-  uint8_t entries[256 * 4];
-  int32_t n = bitmap->colorCount > 0 ? host->lastPalette(bitmap, entries, 256) : -1;
-  if (host->releasePalette) host->releasePalette(bitmap);
-  if (n > 256) n = 256;
-  int32_t levels = 1 << d->depth;
-  if (n > 0) {
-    for (int32_t i = 0; i < n; i++) {  // entries are blue, green, red, reserved
-      d->palette[i][0] = entries[4 * i + 2];
-      d->palette[i][1] = entries[4 * i + 1];
-      d->palette[i][2] = entries[4 * i];
-    }
-    d->colours = n < levels ? n : levels;  // entries no index can reach play no part
-  } else {
-    for (int32_t i = 0; i < levels; i++) {
-      uint8_t v = static_cast<uint8_t>(d->depth == 1 ? (i ? 0 : 255) : i * 255 / (levels - 1));
-      memset(d->palette[i], v, 3);
-    }
-    d->colours = levels;
-  }
+  d->colours = PluginPalette(d->host, bitmap, d->depth, d->palette);
+  const int32_t levels = 1 << d->depth;
   d->greyRamp = d->colours == levels;
   d->greyPalette = d->bwPalette = true;
   for (int32_t i = 0; i < d->colours; i++) {
@@ -108,7 +73,10 @@ bool WriteOut(void *context, const void *bytes, uint32_t count) {
   return OutFileWrite(static_cast<OutFile *>(context), bytes, count);
 }
 
+// Why the output stopped: the file's own failure, or else memory that the
+// writer lacked.
 const char *OutputCause(const OutFile *f) {
+  if (!f->failed) return "out of memory";
   return ImageCause(f->createFailed ? IMAGE_CANNOT_CREATE : IMAGE_CANNOT_WRITE, f->error);
 }
 
@@ -141,7 +109,7 @@ bool Start(Decoding *d, const HostBitmap *bitmap) {
     if (f.colour == PNG_GREY && d->reach > d->colours) f.colour = PNG_INDEXED;
     d->png = PngWriterBegin(&f, d->options->level, d->options->threads, WriteOut, &d->file);
     if (!d->png) {
-      d->cause = d->file.failed ? OutputCause(&d->file) : "out of memory";
+      d->cause = OutputCause(&d->file);
       return false;
     }
     uint32_t bytes = 0;
@@ -176,16 +144,10 @@ bool Start(Decoding *d, const HostBitmap *bitmap) {
   return d->line != nullptr;
 }
 
-inline uint32_t IndexAt(const uint8_t *row, int32_t depth, int32_t x) {
-  return depth == 8   ? row[x]
-         : depth == 4 ? (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15u
-                      : (row[x >> 3] >> (7 - (x & 7))) & 1u;
-}
-
 inline const uint8_t *ColourAt(const Decoding *d, const uint8_t *row, int32_t x, uint8_t rgb[3]) {
   static const uint8_t black[3] = {0, 0, 0};  // an index beyond the map
   if (d->depth <= 8) {
-    uint32_t index = IndexAt(row, d->depth, x);
+    uint32_t index = PixelIndex(row, d->depth, x);
     return index < static_cast<uint32_t>(d->colours) ? d->palette[index] : black;
   }
   const uint8_t *p = row + (d->depth == 32 ? 4 * x + 1 : 3 * x);  // 32 bits: pad byte first
@@ -233,7 +195,7 @@ int32_t SUNRAS_CALL OnRow(FileSummary *, HostBitmap *bitmap, uint8_t *row, int32
   bool ok = d->png ? PngWriterRow(d->png, line) : OutFileWrite(&d->file, line, d->lineBytes);
   if (!ok) {
     d->failed = true;
-    d->cause = d->file.failed ? OutputCause(&d->file) : "out of memory";
+    d->cause = OutputCause(&d->file);
     return 0;
   }
   ProgressUpdate(&d->progress, static_cast<uint32_t>(index + 1), static_cast<uint32_t>(d->height));
@@ -262,7 +224,7 @@ int32_t SUNRAS_CALL OnReachRow(FileSummary *, HostBitmap *bitmap, uint8_t *row, 
     r->needed = true;
   }
   for (int32_t x = 0; x < r->width; x++) {
-    int32_t i = static_cast<int32_t>(IndexAt(row, r->depth, x));
+    int32_t i = static_cast<int32_t>(PixelIndex(row, r->depth, x));
     if (i > r->highest) r->highest = i;
   }
   return RESULT_SUCCESS;
@@ -339,7 +301,7 @@ int CommandDecode(PluginHost *host, const char *file, const char *out, const Dec
   bool ok = result == RESULT_SUCCESS && d.started && !d.failed;
   if (d.png) {
     ok = ok ? PngWriterFinish(d.png) : (PngWriterAbandon(d.png), false);
-    if (!ok && !d.failed && result == RESULT_SUCCESS) d.failed = true, d.cause = d.file.failed ? OutputCause(&d.file) : "out of memory";
+    if (!ok && !d.failed && result == RESULT_SUCCESS) d.failed = true, d.cause = OutputCause(&d.file);
   }
   if (d.started && !OutFileClose(&d.file, ok) && ok) {
     ok = false;

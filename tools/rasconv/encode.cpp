@@ -28,8 +28,6 @@ struct Converted {
   uint32_t stride;
 };
 
-const uint32_t PALETTE_BLOCK_SIZE = 8 + 4 * 256;
-
 int32_t SUNRAS_CALL ConvertBeginFn(HostBitmap *source, HostBitmap **converted, int32_t bitsPerPixel,
                                    int32_t *, uint8_t **rowBuffer, int32_t, uint32_t, uint32_t,
                                    uint8_t **paletteBlock) {
@@ -50,16 +48,9 @@ int32_t SUNRAS_CALL ConvertBeginFn(HostBitmap *source, HostBitmap **converted, i
   c->bitmap.colorCount = c->conversion.colorCount;
   c->bitmap.rowOrder = 1;
   *rowBuffer = static_cast<uint8_t *>(calloc(stride ? stride : 1, 1));
-  *paletteBlock = static_cast<uint8_t *>(calloc(PALETTE_BLOCK_SIZE, 1));
+  *paletteBlock = NewPaletteBlock(c->conversion.palette, c->conversion.colorCount);
   *converted = &c->bitmap;
-  if (!*rowBuffer || !*paletteBlock) return RESULT_NO_MEMORY;
-  for (int32_t i = 0; i < c->conversion.colorCount; i++) {  // blue, green, red, unused
-    uint8_t *entry = *paletteBlock + 8 + 4 * i;
-    entry[0] = c->conversion.palette[i][2];
-    entry[1] = c->conversion.palette[i][1];
-    entry[2] = c->conversion.palette[i][0];
-  }
-  return RESULT_SUCCESS;
+  return *rowBuffer && *paletteBlock ? RESULT_SUCCESS : RESULT_NO_MEMORY;
 }
 
 int32_t SUNRAS_CALL ConvertRowFn(HostBitmap *source, HostBitmap *converted, uint8_t *destination,

@@ -28,7 +28,6 @@ bool Flush(OutFile *f) {
 
 bool OutFileOpen(OutFile *f, const char *path) {
   memset(f, 0, sizeof *f);
-  f->path = path;
   f->buffer = static_cast<uint8_t *>(malloc(BUFFER_SIZE));
   if (!f->buffer) {
     f->error = ERROR_NOT_ENOUGH_MEMORY;
@@ -69,12 +68,9 @@ bool OutFileWrite(OutFile *f, const void *bytes, uint32_t count) {
 bool OutFileClose(OutFile *f, bool keep) {
   if (!f->buffer) return false;  // never opened
   if (keep) Flush(f);
-  if (!f->isStdout) {
-    if (!CloseHandle(f->handle) && !f->failed) {
-      f->error = GetLastError();
-      f->failed = true;
-    }
-    if (!keep || f->failed) DeleteFileA(f->path);
+  if (!f->isStdout && !CloseHandle(f->handle) && !f->failed) {
+    f->error = GetLastError();
+    f->failed = true;
   }
   free(f->buffer);
   f->buffer = nullptr;

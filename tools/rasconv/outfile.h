@@ -1,6 +1,7 @@
 // An output file written in order through a buffer: a file created (or
-// replaced) by name, or standard output for "-".  A file that fails, or that
-// its writer abandons, is removed again.
+// replaced) by name, or standard output for "-".  Removing a failed or
+// abandoned output is its Replacement's job (replace.h): the name written
+// may be a device, which must never be deleted.
 #ifndef RASCONV_OUTFILE_H
 #define RASCONV_OUTFILE_H
 
@@ -14,14 +15,13 @@ struct OutFile {
   uint32_t error;  // the system error of the failed create or write
   uint8_t *buffer;
   uint32_t used;
-  const char *path;
 };
 
 bool OutFileOpen(OutFile *f, const char *path);
 // Appends bytes; false (and f->failed) once a write failed.
 bool OutFileWrite(OutFile *f, const void *bytes, uint32_t count);
-// Writes what is buffered and closes; keep false removes the file.  Returns
-// false when anything failed.
+// Writes what is buffered (unless keep is false) and closes.  Returns false
+// when anything failed or keep is false.
 bool OutFileClose(OutFile *f, bool keep);
 
 #endif

@@ -10,6 +10,9 @@ namespace {
 // Every read of pixel data asks for this many bytes.
 const int32_t READ_BUFFER_SIZE = 64 * 1024;
 
+// A conversion's palette block: 8 bytes, then 256 entries of 4.
+const uint32_t PALETTE_BLOCK_SIZE = 8 + 4 * 256;
+
 // A file beside the converter's own executable, so that the libraries of the
 // package are used and never a copy in the current directory.
 bool BesideExecutable(const char *name, char *path, DWORD size) {
@@ -69,6 +72,21 @@ bool PluginHostStart(PluginHost *host) {
   return true;
 }
 
+int32_t PluginProbe(PluginHost *host, const char *file, FileSummary *summary) {
+  memset(summary, 0, sizeof *summary);
+  host->io.lastError = 0;
+  int32_t handle = host->settings.io.openFn(file, OPEN_READ_ONLY, MODE_READ, host->settings.io.openUser);
+  if (handle == -1) return RESULT_OPEN_FAILED;
+  InfoRequest request;
+  memset(&request, 0, sizeof request);
+  request.fileHandle = handle;
+  request.fileSummary = summary;
+  request.settings = &host->settings;
+  int32_t result = host->info(&request);
+  host->settings.io.closeFn(handle, host->settings.io.closeUser);  // the probe leaves it open
+  return result;
+}
+
 int32_t PluginLoad(PluginHost *host, const char *file, FileSummary *summary, HostBitmap *bitmap,
                    RowCallback onRow, void *userData) {
   memset(bitmap, 0, sizeof *bitmap);
@@ -88,6 +106,27 @@ int32_t PluginLoad(PluginHost *host, const char *file, FileSummary *summary, Hos
   return host->load(&request);
 }
 
+int32_t PluginPalette(PluginHost *host, const HostBitmap *bitmap, int32_t depth, uint8_t palette[256][3]) {
+  uint8_t entries[256 * 4];
+  int32_t n = bitmap->colorCount > 0 ? host->lastPalette(bitmap, entries, 256) : -1;
+  if (host->releasePalette) host->releasePalette(bitmap);
+  const int32_t levels = 1 << depth;
+  if (n > levels) n = levels;  // entries no index can reach play no part
+  if (n > 0) {
+    for (int32_t i = 0; i < n; i++) {  // entries are blue, green, red, reserved
+      palette[i][0] = entries[4 * i + 2];
+      palette[i][1] = entries[4 * i + 1];
+      palette[i][2] = entries[4 * i];
+    }
+    return n;
+  }
+  for (int32_t i = 0; i < levels; i++) {
+    uint8_t v = static_cast<uint8_t>(depth == 1 ? (i ? 0 : 255) : i * 255 / (levels - 1));
+    memset(palette[i], v, 3);
+  }
+  return levels;
+}
+
 int32_t PluginSave(PluginHost *host, const char *path, HostBitmap *source, int32_t depth, bool rle,
                    ConvertBegin begin, ConvertRow row) {
   SaveRequest request;
@@ -102,6 +141,18 @@ int32_t PluginSave(PluginHost *host, const char *path, HostBitmap *source, int32
   request.settings = &host->settings;
   host->io.lastError = 0;
   return host->save(&request);
+}
+
+uint8_t *NewPaletteBlock(const uint8_t palette[][3], int32_t count) {
+  uint8_t *block = static_cast<uint8_t *>(calloc(PALETTE_BLOCK_SIZE, 1));
+  if (!block) return nullptr;
+  for (int32_t i = 0; i < count; i++) {
+    uint8_t *entry = block + 8 + 4 * i;
+    entry[0] = palette[i][2];
+    entry[1] = palette[i][1];
+    entry[2] = palette[i][0];
+  }
+  return block;
 }
 
 int32_t SUNRAS_CALL ReleaseConversion(HostBitmap *, HostBitmap **converted, int32_t *, uint8_t **rowBuffer,

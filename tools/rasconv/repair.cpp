@@ -8,13 +8,10 @@
 #include "sunraster/format.h"
 #include "tools/rasconv/analyse.h"
 #include "tools/rasconv/check.h"
-#include "tools/rasconv/hostfile.h"
 #include "tools/rasconv/messages.h"
 #include "tools/rasconv/replace.h"
 
 namespace {
-
-const uint32_t PALETTE_BLOCK_SIZE = 8 + 4 * 256;
 
 // The image as loaded: unpadded rows, the file's colour order, the palette
 // that decoding shows.
@@ -43,17 +40,7 @@ int32_t SUNRAS_CALL OnRow(FileSummary *, HostBitmap *, uint8_t *row, int32_t, in
 // Probe and load through the plug-in; prints a message and returns false on failure.
 bool Load(PluginHost *host, const char *file, Loaded *l) {
   FileSummary summary;
-  memset(&summary, 0, sizeof summary);
-  host->io.lastError = 0;
-  int32_t handle = host->settings.io.openFn(file, OPEN_READ_ONLY, MODE_READ, host->settings.io.openUser);
-  if (handle == -1) return Refuse(file, ResultCause(RESULT_OPEN_FAILED, OP_PROBE, host->io.lastError, 0));
-  InfoRequest info;
-  memset(&info, 0, sizeof info);
-  info.fileHandle = handle;
-  info.fileSummary = &summary;
-  info.settings = &host->settings;
-  int32_t result = host->info(&info);
-  host->settings.io.closeFn(handle, host->settings.io.closeUser);  // the probe leaves it open
+  int32_t result = PluginProbe(host, file, &summary);
   if (result != RESULT_SUCCESS) return Refuse(file, ResultCause(result, OP_PROBE, host->io.lastError, 0));
 
   l->width = summary.width;
@@ -76,31 +63,13 @@ bool Load(PluginHost *host, const char *file, Loaded *l) {
 // depth when the file gave none; cut to what the depth can index, then
 // extended with black as far as the pixels reach.
 void SettlePalette(PluginHost *host, Loaded *l) {
-  uint8_t entries[256 * 4];
-  int32_t n = l->bitmap.colorCount > 0 ? host->lastPalette(&l->bitmap, entries, 256) : -1;
-  if (host->releasePalette) host->releasePalette(&l->bitmap);
+  int32_t n = PluginPalette(host, &l->bitmap, l->depth, l->palette);
   const int32_t levels = 1 << l->depth;
-  if (n > levels) n = levels;
-  if (n > 0) {
-    for (int32_t i = 0; i < n; i++) {  // entries are blue, green, red, reserved
-      l->palette[i][0] = entries[4 * i + 2];
-      l->palette[i][1] = entries[4 * i + 1];
-      l->palette[i][2] = entries[4 * i];
-    }
-  } else {
-    for (int32_t i = 0; i < levels; i++) {
-      uint8_t v = static_cast<uint8_t>(l->depth == 1 ? (i ? 0 : 255) : i * 255 / (levels - 1));
-      l->palette[i][0] = l->palette[i][1] = l->palette[i][2] = v;
-    }
-    n = levels;
-  }
   int32_t highest = 0;
   for (int32_t y = 0; y < l->height && highest < levels - 1; y++) {
     const uint8_t *row = l->rows + static_cast<size_t>(y) * l->rowBytes;
     for (int32_t x = 0; x < l->width; x++) {
-      int32_t index = l->depth == 8 ? row[x]
-                      : l->depth == 4 ? (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15
-                                      : (row[x >> 3] >> (7 - (x & 7))) & 1;
+      int32_t index = static_cast<int32_t>(PixelIndex(row, l->depth, x));
       if (index > highest) highest = index;
     }
   }
@@ -129,15 +98,8 @@ int32_t SUNRAS_CALL ConvertBeginFn(HostBitmap *source, HostBitmap **converted, i
   c->bitmap.colorCount = l->depth <= 8 ? l->colorCount : 0;
   c->bitmap.rowOrder = 1;
   *rowBuffer = static_cast<uint8_t *>(calloc(c->stride, 1));
-  *paletteBlock = static_cast<uint8_t *>(calloc(PALETTE_BLOCK_SIZE, 1));
-  if (!*rowBuffer || !*paletteBlock) return RESULT_NO_MEMORY;
-  for (int32_t i = 0; i < c->bitmap.colorCount; i++) {  // blue, green, red, unused
-    uint8_t *entry = *paletteBlock + 8 + 4 * i;
-    entry[0] = l->palette[i][2];
-    entry[1] = l->palette[i][1];
-    entry[2] = l->palette[i][0];
-  }
-  return RESULT_SUCCESS;
+  *paletteBlock = NewPaletteBlock(l->palette, c->bitmap.colorCount);
+  return *rowBuffer && *paletteBlock ? RESULT_SUCCESS : RESULT_NO_MEMORY;
 }
 
 // The loaded row as the file stores it: blue first at 24 and 32 bits, the
@@ -191,11 +153,7 @@ bool Unrepairable(DefectKind kind) {
 int CommandRepair(PluginHost *host, const char *in, const char *out, bool rle) {
   Analysis before;
   uint32_t error = 0;
-  if (!AnalyseFile(in, &before, &error)) {
-    char cause[96];
-    snprintf(cause, sizeof cause, "cannot open file (%s)", SystemReason(error));
-    return Fail(in, cause);
-  }
+  if (!AnalyseFile(in, &before, &error)) return Fail(in, ImageCause(IMAGE_CANNOT_OPEN, error));
   for (int k = 0; k < DEFECT_KINDS; k++) {
     DefectKind kind = static_cast<DefectKind>(k);
     if (before.defects[k].found && (Unrepairable(kind) || (kind == DEFECT_TRUNCATED && before.mapCutOff))) {
