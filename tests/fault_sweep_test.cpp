@@ -433,3 +433,69 @@ TEST_F(FaultSweep, NoRecordFailsEveryEntryPointBeforeAnyIo) {
     Kernel::FailAllocation(0);
   });
 }
+
+// With a null settings pointer, a thread whose record cannot be made at its
+// first call finds no I/O functions at its first file access: the load
+// fails as a failed open (-10), the save as a failed create (-14, after one
+// convertBegin and its convertEnd), and only the kernel's open never being
+// reached tells them apart.  Once the record exists, a work buffer that
+// cannot be allocated gives -1 as with settings.
+TEST_F(FaultSweep, NullSettingsWithoutARecordFailLikeAnOpen) {
+  const Bytes file = RasFile(RasHeader(5, 3, 8, 0, 1, 0, 0), {}, Pixels(15));
+  int32_t creation = 0;
+  {
+    TestThread fresh;
+    fresh.Run([&] {
+      FileSummary s;
+      int32_t before = Kernel::Allocations();
+      EXPECT_EQ(ProbeBytes(fs, &settings, file, &s), RESULT_SUCCESS);
+      creation = Kernel::Allocations() - before;
+    });
+  }
+  ASSERT_GE(creation, 1);
+  for (int32_t k = 1; k <= creation; ++k) {
+    SCOPED_TRACE(testing::Message() << "creation allocation " << k << " of " << creation);
+    TestThread fresh;
+    fresh.Run([&] {
+      Kernel::ResetCounters();
+      LoadSetup setup = SetupFor(file);
+      setup.nullSettings = true;
+      Kernel::FailAllocation(k);
+      LoadOutcome o = RunLoad(fs, settings, setup, 1);
+      Kernel::FailAllocation(0);
+      EXPECT_EQ(o.result, RESULT_OPEN_FAILED);
+      EXPECT_TRUE(o.rows.empty());
+      EXPECT_EQ(o.paletteCount, -1);
+      EXPECT_EQ(o.bitmap.colorCount, HOST_COLOR_COUNT);
+
+      SaveHost host;
+      SetSaveImage(&host, {8, 7, STD});
+      SaveRequest r = host.Request("out.ras", 8, STD, nullptr);
+      Kernel::FailAllocation(k);
+      EXPECT_EQ(host.Save(&r), RESULT_CREATE_FAILED);
+      Kernel::FailAllocation(0);
+      EXPECT_EQ(host.Count(Kind::Begin), 1);
+      EXPECT_TRUE(host.EndIsLast());
+      EXPECT_TRUE(host.RowsAsked().empty());
+      EXPECT_TRUE(fs.calls.empty()) << Describe(fs.calls);
+      EXPECT_EQ(Kernel::IoCalls(), 0) << "the kernel's open was reached";
+
+      // The record is made at the next access: a failed open now comes from
+      // the kernel's own open, which knows no in-memory file.
+      EXPECT_EQ(RunLoad(fs, settings, setup, 1).result, RESULT_OPEN_FAILED);
+      EXPECT_EQ(Kernel::IoCalls(), 1);
+
+      // The record keeps a table it adopted; a null settings uses it.
+      FileSummary s;
+      ASSERT_EQ(ProbeBytes(fs, &settings, file, &s), RESULT_SUCCESS);
+      Kernel::FailAllocation(1);
+      o = RunLoad(fs, settings, setup, 1);
+      Kernel::FailAllocation(0);
+      EXPECT_EQ(o.result, RESULT_NO_MEMORY) << "input buffer";
+      ASSERT_FALSE(o.calls.empty());
+      EXPECT_EQ(o.calls.front().op, IoCall::Open);
+    });
+    fresh.Join();
+    ExpectClean();
+  }
+}
