@@ -198,6 +198,7 @@ TEST_F(FaultSweep, LoadSeekFailureAtEachCall) {
       ASSERT_GE(o.calls.size(), 2u);
       const IoCall &failed = o.calls[o.calls.size() - 2];
       EXPECT_TRUE(failed.op == IoCall::Seek && failed.result == -1) << "closed right after the failed seek";
+      EXPECT_EQ(fs.Count(IoCall::Seek), k) << "a seek after the failed one";
       EXPECT_EQ(o.calls.back().op, IoCall::Close);
       ExpectClean();
     }
