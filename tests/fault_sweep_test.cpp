@@ -48,6 +48,17 @@ std::vector<LoadFile> LoadFiles() {
   return f;
 }
 
+// No row delivered, and the bitmap as the host left it: no palette handed
+// over, no member written.
+void ExpectNothingDelivered(const LoadOutcome &o) {
+  EXPECT_TRUE(o.rows.empty());
+  EXPECT_EQ(o.paletteCount, -1) << "palette handed over";
+  EXPECT_EQ(o.bitmap.colorCount, HOST_COLOR_COUNT);
+  EXPECT_EQ(o.bitmap.rowOrder, HOST_ROW_ORDER);
+  EXPECT_EQ(o.bitmap.colorOrder, HOST_COLOR_ORDER);
+  EXPECT_TRUE(o.bitmapOthersIntact);
+}
+
 class FaultSweep : public PluginTest {
  protected:
   LoadOutcome Load(const Bytes &file, int32_t readBufferSize) {
@@ -189,12 +200,7 @@ TEST_F(FaultSweep, LoadSeekFailureAtEachCall) {
       LoadOutcome o = Load(f.file, 7);
       ClearFaults();
       EXPECT_EQ(o.result, RESULT_READ_FAILED);
-      EXPECT_TRUE(o.rows.empty());
-      EXPECT_EQ(o.paletteCount, -1) << "palette handed over";
-      EXPECT_EQ(o.bitmap.colorCount, HOST_COLOR_COUNT);
-      EXPECT_EQ(o.bitmap.rowOrder, HOST_ROW_ORDER);
-      EXPECT_EQ(o.bitmap.colorOrder, HOST_COLOR_ORDER);
-      EXPECT_TRUE(o.bitmapOthersIntact);
+      ExpectNothingDelivered(o);
       ASSERT_GE(o.calls.size(), 2u);
       const IoCall &failed = o.calls[o.calls.size() - 2];
       EXPECT_TRUE(failed.op == IoCall::Seek && failed.result == -1) << "closed right after the failed seek";
@@ -396,12 +402,7 @@ TEST_F(FaultSweep, NoRecordFailsEveryEntryPointBeforeAnyIo) {
       Kernel::FailAllocation(k);
       LoadOutcome o = RunLoad(fs, settings, setup, 1);
       EXPECT_EQ(o.result, RESULT_NO_MEMORY) << "fltLoad";
-      EXPECT_TRUE(o.rows.empty());
-      EXPECT_EQ(o.paletteCount, -1) << "palette handed over";
-      EXPECT_EQ(o.bitmap.colorCount, HOST_COLOR_COUNT);
-      EXPECT_EQ(o.bitmap.rowOrder, HOST_ROW_ORDER);
-      EXPECT_EQ(o.bitmap.colorOrder, HOST_COLOR_ORDER);
-      EXPECT_TRUE(o.bitmapOthersIntact);
+      ExpectNothingDelivered(o);
 
       SaveHost host;
       SetSaveImage(&host, {24, 7, RLE});  // 24 bits: the request's flags would gain 0x1000
@@ -465,9 +466,7 @@ TEST_F(FaultSweep, NullSettingsWithoutARecordFailLikeAnOpen) {
       LoadOutcome o = RunLoad(fs, settings, setup, 1);
       Kernel::FailAllocation(0);
       EXPECT_EQ(o.result, RESULT_OPEN_FAILED);
-      EXPECT_TRUE(o.rows.empty());
-      EXPECT_EQ(o.paletteCount, -1);
-      EXPECT_EQ(o.bitmap.colorCount, HOST_COLOR_COUNT);
+      ExpectNothingDelivered(o);
 
       SaveHost host;
       SetSaveImage(&host, {8, 7, STD});
