@@ -22,6 +22,13 @@ const uint32_t MAP_TABLE_SIZE = PALETTE_MAX_ENTRIES * 3;
 // Used when the host asks for no read buffer at all.
 const uint32_t DEFAULT_READ_BUFFER_SIZE = 32768;
 
+// A seek that fails leaves the position and the sizes unknown: loading on
+// would deliver a wrong picture as a success, so the load fails as a read.
+int32_t SeekOrFail(int32_t handle, int32_t offset, int32_t origin, int32_t *position) {
+  *position = FileSeek(handle, offset, origin);
+  return *position < 0 ? RESULT_READ_FAILED : RESULT_SUCCESS;
+}
+
 // Everything a load holds, released in one place on every way out.
 struct LoadWork {
   bool opened;
@@ -102,6 +109,7 @@ struct LoadInputs {
 // What the header says beyond the summary.
 struct HeaderInfo {
   int32_t fileSize;
+  int32_t dataStart;
   uint32_t type, mapType, mapLength;
   bool byteEncoded;
 };
@@ -133,8 +141,10 @@ int32_t CheckRequest(const LoadRequest *request, LoadInputs *in) {
 
 // Step 1: the file size and the type and map fields (offsets 22 to 31).
 int32_t ReadHeaderFields(LoadWork *w, HeaderInfo *h) {
-  h->fileSize = FileSeek(w->handle, 0, SEEK_FROM_END);
-  FileSeek(w->handle, FIELDS_OFFSET, SEEK_FROM_START);
+  int32_t result, position;
+  if ((result = SeekOrFail(w->handle, 0, SEEK_FROM_END, &h->fileSize)) != RESULT_SUCCESS) return result;
+  if ((result = SeekOrFail(w->handle, FIELDS_OFFSET, SEEK_FROM_START, &position)) != RESULT_SUCCESS)
+    return result;
   uint8_t header[RAS_HEADER_SIZE];
   if (FileRead(w->handle, header + FIELDS_OFFSET, FIELDS_SIZE) < FIELDS_SIZE) return RESULT_READ_FAILED;
   h->type = HeaderLow16(header, TYPE_FIELD);
@@ -149,22 +159,29 @@ int32_t ReadPalette(LoadWork *w, const HeaderInfo &h, int32_t bitsPerPixel, Pale
                     uint32_t *colors) {
   if (h.mapType == RMT_EQUAL_RGB && h.mapLength != 0) return ReadMap(w, h.mapLength, palette, colors);
   // Map bytes of any other kind still precede the pixel data.
-  if (h.mapLength != 0) FileSeek(w->handle, RAS_HEADER_SIZE + (int32_t)h.mapLength, SEEK_FROM_START);
+  if (h.mapLength != 0) {
+    int32_t position;
+    int32_t result = SeekOrFail(w->handle, RAS_HEADER_SIZE + (int32_t)h.mapLength, SEEK_FROM_START, &position);
+    if (result != RESULT_SUCCESS) return result;
+  }
   *colors = PaletteMadeUp(bitsPerPixel, palette);
   return RESULT_SUCCESS;
 }
 
-// Step 3: the stride (padded or not) and the buffer sizes.
-int32_t SettleLayout(LoadWork *w, const LoadInputs &in, const HeaderInfo &h, Layout *l) {
+// Step 3: the stride (padded or not), the buffer sizes and the data start.
+int32_t SettleLayout(LoadWork *w, const LoadInputs &in, HeaderInfo *h, Layout *l) {
   if (!FileDepthLoadable(in.bitsPerPixel)) return RESULT_BAD_FORMAT;
   if (!UnpaddedRowLength(in.bitsPerPixel, in.width, &l->stride)) return RESULT_NO_MEMORY;
-  if (h.byteEncoded) {
+  int32_t result;
+  if (h->byteEncoded) {
     // The pad byte of an odd row is part of the encoded stream.
     if (!PadToEven(l->stride, &l->stride)) return RESULT_NO_MEMORY;
   } else {
-    int32_t current = FileSeek(w->handle, 0, SEEK_FROM_CURRENT);
-    int32_t end = FileSeek(w->handle, 0, SEEK_FROM_END);
-    FileSeek(w->handle, current, SEEK_FROM_START);
+    int32_t current, end, back;
+    if ((result = SeekOrFail(w->handle, 0, SEEK_FROM_CURRENT, &current)) != RESULT_SUCCESS ||
+        (result = SeekOrFail(w->handle, 0, SEEK_FROM_END, &end)) != RESULT_SUCCESS ||
+        (result = SeekOrFail(w->handle, current, SEEK_FROM_START, &back)) != RESULT_SUCCESS)
+      return result;
     if (!RowsUnpadded(current, end, in.fileHeight, l->stride) && !PadToEven(l->stride, &l->stride))
       return RESULT_NO_MEMORY;
   }
@@ -172,13 +189,14 @@ int32_t SettleLayout(LoadWork *w, const LoadInputs &in, const HeaderInfo &h, Lay
   const uint32_t fileRows = in.fileHeight > 0 ? (uint32_t)in.fileHeight : 0;
   l->rows = bitmapRows < fileRows ? bitmapRows : fileRows;
   l->imageSize = 0;
-  if (h.byteEncoded) {
+  if (h->byteEncoded) {
     // One spare row, as hosts expect of this buffer.
     uint32_t imageRows;
     if (!SizeAdd(bitmapRows, 1, &imageRows) || !SizeMul(imageRows, l->stride, &l->imageSize))
       return RESULT_NO_MEMORY;
   }
-  return RESULT_SUCCESS;
+  // Asked here, before the bitmap is touched; nothing moves the file until the rows.
+  return SeekOrFail(w->handle, 0, SEEK_FROM_CURRENT, &h->dataStart);
 }
 
 // Step 4: the bitmap's members, then the rows, top first.
@@ -194,15 +212,13 @@ int32_t DeliverRows(LoadWork *w, const LoadInputs &in, const HeaderInfo &h, cons
   w->input = AllocateWork(in.inputSize);
   if (!w->input) return RESULT_NO_MEMORY;
   InputBuffer input = {w->handle, w->input, in.inputSize, 0};
-  const int32_t dataStart = FileSeek(w->handle, 0, SEEK_FROM_CURRENT);
   InputFill(&input);
 
   if (h.byteEncoded) {
     w->image = AllocateWork(l.imageSize);
     if (!w->image) return RESULT_NO_MEMORY;
-    // A data start at or past the end (or a failed seek) leaves nothing to decode.
-    uint32_t remaining =
-        dataStart >= 0 && h.fileSize > dataStart ? (uint32_t)h.fileSize - (uint32_t)dataStart : 0;
+    // A data start at or past the end leaves nothing to decode.
+    uint32_t remaining = h.fileSize > h.dataStart ? (uint32_t)h.fileSize - (uint32_t)h.dataStart : 0;
     DecodeRuns(&input, remaining, w->image, l.imageSize);
   }
 
@@ -235,7 +251,7 @@ int32_t Load(const LoadRequest *request, LoadWork *w) {
   // Every size is settled before the bitmap is touched or a buffer taken.
   if ((result = ReadHeaderFields(w, &header)) != RESULT_SUCCESS) return result;
   if ((result = ReadPalette(w, header, in.bitsPerPixel, palette, &colors)) != RESULT_SUCCESS) return result;
-  if ((result = SettleLayout(w, in, header, &layout)) != RESULT_SUCCESS) return result;
+  if ((result = SettleLayout(w, in, &header, &layout)) != RESULT_SUCCESS) return result;
   return DeliverRows(w, in, header, layout, palette, colors);
 }
 

@@ -39,7 +39,7 @@ void MemFs::Reset() {
 void MemFs::ResetFaults() {
   static_cast<FaultSwitches &>(*this) = FaultSwitches();
   faultsFired = 0;
-  reads_ = writes_ = 0;
+  reads_ = writes_ = seeks_ = 0;
 }
 
 int MemFs::DirectHandles() const {
@@ -133,9 +133,12 @@ int32_t MemFs::DoWrite(int32_t h, const void *buffer, int32_t count, uint32_t us
 }
 
 int32_t MemFs::DoSeek(int32_t h, int32_t offset, int32_t origin, uint32_t user) {
+  int n = ++seeks_;
   int32_t result = -1;
   auto it = open_.find(h);
-  if (it != open_.end()) {
+  if (it != open_.end() && n == failSeekAt) {
+    faultsFired++;
+  } else if (it != open_.end()) {
     int64_t base = origin == SEEK_FROM_START ? 0 : origin == SEEK_FROM_CURRENT ? it->second.pos
                                                    : (int64_t)files[it->second.name].size();
     int64_t pos = base + offset;

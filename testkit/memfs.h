@@ -26,6 +26,7 @@ struct FaultSwitches {
   int zeroReadsFrom = 0;   // from that read on, every read returns 0
   int overReadAt = 0;      // that read delivers what it can and reports one byte more than asked
   int failReadMidwayAt = 0;  // that read delivers half of what it could, then returns -1
+  int failSeekAt = 0;      // that seek returns -1 and leaves the position alone
 };
 
 class MemFs : public IoTarget, public FaultSwitches {
@@ -51,7 +52,7 @@ class MemFs : public IoTarget, public FaultSwitches {
   // Forgets the recorded calls and restarts the fault counters.
   void ResetLog() {
     calls.clear();
-    reads_ = writes_ = 0;
+    reads_ = writes_ = seeks_ = 0;
   }
   int OpenHandles() const { return (int)open_.size(); }  // direct ones included
   int DirectHandles() const;
@@ -87,5 +88,5 @@ class MemFs : public IoTarget, public FaultSwitches {
   }
   std::map<int32_t, Open_> open_;
   int32_t nextHandle_ = 100;
-  int reads_ = 0, writes_ = 0;
+  int reads_ = 0, writes_ = 0, seeks_ = 0;
 };

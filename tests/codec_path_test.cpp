@@ -1,7 +1,8 @@
 // The run-length path the loaded DLL runs (SSE2 or portable), read from the
 // library's image, where it keeps the choice in a section of its own; the
-// switch that forces the portable path; and the two paths writing and
-// reading the same bytes through the real entry points.
+// switch that forces the portable path; Windows' answer, through a hook on
+// the library's import, counting as much as the processor's; and the two
+// paths writing and reading the same bytes through the real entry points.
 #include <cpuid.h>
 #include <stdlib.h>
 #include <string.h>
@@ -33,6 +34,56 @@ int32_t DllPath() {
 bool MachineHasSse2() {
   unsigned a, b, c, d;
   return __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2) && IsProcessorFeaturePresent(10);
+}
+
+bool CpuidHasSse2() {
+  unsigned a, b, c, d;
+  return __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2);
+}
+
+// The DLL's import of a KERNEL32 function pointed at a replacement for the
+// life of the object; the slot is found through the import's name.
+class KernelImportHook {
+ public:
+  KernelImportHook(const char *name, void *replacement) {
+    uint8_t *base = (uint8_t *)ThePlugin().dll;
+    const IMAGE_NT_HEADERS *nt = (const IMAGE_NT_HEADERS *)(base + ((const IMAGE_DOS_HEADER *)base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto *d = (const IMAGE_IMPORT_DESCRIPTOR *)(base + dir.VirtualAddress); d->Name; ++d) {
+      if (_stricmp((const char *)base + d->Name, "KERNEL32.dll") != 0) continue;
+      auto *names = (const IMAGE_THUNK_DATA32 *)(base + d->OriginalFirstThunk);
+      auto *slots = (IMAGE_THUNK_DATA32 *)(base + d->FirstThunk);
+      for (int i = 0; names[i].u1.AddressOfData; ++i) {
+        if (IMAGE_SNAP_BY_ORDINAL32(names[i].u1.Ordinal)) continue;
+        auto *byName = (const IMAGE_IMPORT_BY_NAME *)(base + names[i].u1.AddressOfData);
+        if (strcmp((const char *)byName->Name, name) == 0) slot_ = &slots[i].u1.Function;
+      }
+    }
+    if (slot_) saved_ = Swap((DWORD)(uintptr_t)replacement);
+  }
+  ~KernelImportHook() {
+    if (slot_) Swap(saved_);
+  }
+  bool Found() const { return slot_ != nullptr; }
+
+ private:
+  DWORD Swap(DWORD value) {
+    DWORD protection, old = *slot_;
+    VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection);
+    *slot_ = value;
+    VirtualProtect(slot_, sizeof *slot_, protection, &protection);
+    return old;
+  }
+  DWORD *slot_ = nullptr;
+  DWORD saved_ = 0;
+};
+
+// What the hooked IsProcessorFeaturePresent answers, and the feature it was last asked.
+BOOL windowsAnswer = FALSE;
+DWORD featureAsked = 0;
+BOOL WINAPI FeaturePresent(DWORD feature) {
+  featureAsked = feature;
+  return windowsAnswer;
 }
 
 bool Forces(const char *value) { return value && *value && strcmp(value, "0") != 0; }
@@ -75,6 +126,22 @@ TEST_F(CodecPath, SwitchValues) {
       {"yes", PORTABLE}, {"00", PORTABLE}, {"0 ", PORTABLE}, {"a value longer than the buffer", PORTABLE},
   };
   for (const auto &c : cases) EXPECT_EQ(Attach(c.value), c.path) << (c.value ? c.value : "(unset)");
+}
+
+// SSE2 needs Windows' word as well as CPUID's: a system that does not save
+// the SSE registers across thread switches answers no, and then the
+// portable path runs on a processor that has SSE2.
+TEST_F(CodecPath, WindowsMustAllowSse2AsWellAsTheProcessor) {
+  if (!CpuidHasSse2()) GTEST_SKIP() << "CPUID reports no SSE2 on this processor";
+  KernelImportHook hook("IsProcessorFeaturePresent", (void *)FeaturePresent);
+  ASSERT_TRUE(hook.Found()) << "the DLL does not import IsProcessorFeaturePresent";
+  for (BOOL answer : {FALSE, TRUE}) {
+    SCOPED_TRACE(answer ? "Windows says yes" : "Windows says no");
+    windowsAnswer = answer;
+    featureAsked = 0;
+    EXPECT_EQ(Attach(nullptr), answer ? SSE2 : PORTABLE);
+    EXPECT_EQ(featureAsked, (DWORD)PF_XMMI64_INSTRUCTIONS_AVAILABLE);
+  }
 }
 
 // Files saved on each path and loaded on each path.

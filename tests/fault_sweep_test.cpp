@@ -1,6 +1,6 @@
 // Exhaustive fault sweeps through the real DLL: for a load and a save of
 // each depth and type, every allocation fails in turn, and every I/O call
-// fails in turn in each way the host's functions can fail.  Then sizes that
+// (seeks included) fails in turn in each way the host's functions can fail.  Then sizes that
 // wrap 32-bit products, refused before anything is allocated.
 #include <string.h>
 #include <windows.h>
@@ -28,21 +28,35 @@ Bytes Pixels(size_t n) {
 }
 
 // A file of each depth, standard and byte-encoded, with and without a map,
-// padded and unpadded rows, and the red-green-blue type.
+// padded and unpadded rows, the red-green-blue type, and a raw map, which
+// is not read but sought past.
 std::vector<LoadFile> LoadFiles() {
   std::vector<LoadFile> f;
+  const Bytes encoded = {0x80, 0x03, 0x41, 0x80, 0x00, 0x42, 0x80, 0x10, 0x43, 0x01, 0x80, 0x00};
   const int depths[] = {1, 4, 8, 24, 32};
   for (int d : depths) {
     uint32_t stride = d == 1 ? 2 : d == 4 ? 4 : d == 8 ? 6 : d == 24 ? 16 : 20;  // width 5, padded
     bool map = d <= 8;
     Bytes cmap = map ? Pixels(d == 1 ? 6 : 12) : Bytes();
     f.push_back({"standard", RasFile(RasHeader(5, 3, d, 0, 1, map, (uint32_t)cmap.size()), cmap, Pixels(3 * stride)), map});
-    Bytes encoded = {0x80, 0x03, 0x41, 0x80, 0x00, 0x42, 0x80, 0x10, 0x43, 0x01, 0x80, 0x00};
     f.push_back({"byte-encoded", RasFile(RasHeader(5, 3, d, 0, 2, map, (uint32_t)cmap.size()), cmap, encoded), map});
   }
   f.push_back({"8-bit unpadded, no map", RasFile(RasHeader(5, 3, 8, 15, 1, 0, 0), {}, Pixels(15)), false});
   f.push_back({"24-bit red-green-blue", RasFile(RasHeader(2, 2, 24, 12, 3, 0, 0), {}, Pixels(12)), false});
+  f.push_back({"8-bit raw map", RasFile(RasHeader(5, 3, 8, 18, 1, 2, 6), Pixels(6), Pixels(18)), false});
+  f.push_back({"8-bit raw map, byte-encoded", RasFile(RasHeader(5, 3, 8, 0, 2, 2, 6), Pixels(6), encoded), false});
   return f;
+}
+
+// No row delivered, and the bitmap as the host left it: no palette handed
+// over, no member written.
+void ExpectNothingDelivered(const LoadOutcome &o) {
+  EXPECT_TRUE(o.rows.empty());
+  EXPECT_EQ(o.paletteCount, -1) << "palette handed over";
+  EXPECT_EQ(o.bitmap.colorCount, HOST_COLOR_COUNT);
+  EXPECT_EQ(o.bitmap.rowOrder, HOST_ROW_ORDER);
+  EXPECT_EQ(o.bitmap.colorOrder, HOST_COLOR_ORDER);
+  EXPECT_TRUE(o.bitmapOthersIntact);
 }
 
 class FaultSweep : public PluginTest {
@@ -166,6 +180,34 @@ TEST_F(FaultSweep, LoadIoFaultAtEachCall) {
     EXPECT_EQ(o.calls[0].op, IoCall::Open);
     EXPECT_TRUE(o.rows.empty());
     ExpectClean();
+  }
+}
+
+// Seek k returns -1, for every seek a load makes (the size, the fields, past
+// a raw map, the padding test, the data start): -7 before the bitmap is
+// touched or a row delivered, the file closed right after the failed seek.
+TEST_F(FaultSweep, LoadSeekFailureAtEachCall) {
+  for (const LoadFile &f : LoadFiles()) {
+    SCOPED_TRACE(testing::Message() << f.what << ", depth " << SummaryOf(f.file).bitsPerPixel);
+    LoadOutcome clean = Load(f.file, 7);
+    ASSERT_EQ(clean.result, RESULT_SUCCESS);
+    int seeks = 0;
+    for (const IoCall &c : clean.calls) seeks += c.op == IoCall::Seek;
+    EXPECT_GE(seeks, 3);  // the size, the fields, the data start at least
+    for (int k = 1; k <= seeks; ++k) {
+      SCOPED_TRACE(testing::Message() << "seek -1 at " << k);
+      fs.failSeekAt = k;
+      LoadOutcome o = Load(f.file, 7);
+      ClearFaults();
+      EXPECT_EQ(o.result, RESULT_READ_FAILED);
+      ExpectNothingDelivered(o);
+      ASSERT_GE(o.calls.size(), 2u);
+      const IoCall &failed = o.calls[o.calls.size() - 2];
+      EXPECT_TRUE(failed.op == IoCall::Seek && failed.result == -1) << "closed right after the failed seek";
+      EXPECT_EQ(fs.Count(IoCall::Seek), k) << "a seek after the failed one";
+      EXPECT_EQ(o.calls.back().op, IoCall::Close);
+      ExpectClean();
+    }
   }
 }
 
@@ -360,12 +402,7 @@ TEST_F(FaultSweep, NoRecordFailsEveryEntryPointBeforeAnyIo) {
       Kernel::FailAllocation(k);
       LoadOutcome o = RunLoad(fs, settings, setup, 1);
       EXPECT_EQ(o.result, RESULT_NO_MEMORY) << "fltLoad";
-      EXPECT_TRUE(o.rows.empty());
-      EXPECT_EQ(o.paletteCount, -1) << "palette handed over";
-      EXPECT_EQ(o.bitmap.colorCount, HOST_COLOR_COUNT);
-      EXPECT_EQ(o.bitmap.rowOrder, HOST_ROW_ORDER);
-      EXPECT_EQ(o.bitmap.colorOrder, HOST_COLOR_ORDER);
-      EXPECT_TRUE(o.bitmapOthersIntact);
+      ExpectNothingDelivered(o);
 
       SaveHost host;
       SetSaveImage(&host, {24, 7, RLE});  // 24 bits: the request's flags would gain 0x1000
@@ -397,4 +434,68 @@ TEST_F(FaultSweep, NoRecordFailsEveryEntryPointBeforeAnyIo) {
     EXPECT_EQ(ProbeBytes(fs, nullptr, file, &s), RESULT_READ_FAILED);  // the kernel's defaults
     Kernel::FailAllocation(0);
   });
+}
+
+// With a null settings pointer, a thread whose record cannot be made at its
+// first call finds no I/O functions at its first file access: the load
+// fails as a failed open (-10), the save as a failed create (-14, after one
+// convertBegin and its convertEnd), and only the kernel's open never being
+// reached tells them apart.  Once the record exists, a work buffer that
+// cannot be allocated gives -1 as with settings.
+TEST_F(FaultSweep, NullSettingsWithoutARecordFailLikeAnOpen) {
+  const Bytes file = RasFile(RasHeader(5, 3, 8, 0, 1, 0, 0), {}, Pixels(15));
+  int32_t creation = 0;
+  {
+    TestThread fresh;
+    fresh.Run([&] {
+      FileSummary s;
+      int32_t before = Kernel::Allocations();
+      EXPECT_EQ(ProbeBytes(fs, &settings, file, &s), RESULT_SUCCESS);
+      creation = Kernel::Allocations() - before;
+    });
+  }
+  ASSERT_GE(creation, 1);
+  for (int32_t k = 1; k <= creation; ++k) {
+    SCOPED_TRACE(testing::Message() << "creation allocation " << k << " of " << creation);
+    TestThread fresh;
+    fresh.Run([&] {
+      Kernel::ResetCounters();
+      LoadSetup setup = SetupFor(file);
+      setup.nullSettings = true;
+      Kernel::FailAllocation(k);
+      LoadOutcome o = RunLoad(fs, settings, setup, 1);
+      Kernel::FailAllocation(0);
+      EXPECT_EQ(o.result, RESULT_OPEN_FAILED);
+      ExpectNothingDelivered(o);
+
+      SaveHost host;
+      SetSaveImage(&host, {8, 7, STD});
+      SaveRequest r = host.Request("out.ras", 8, STD, nullptr);
+      Kernel::FailAllocation(k);
+      EXPECT_EQ(host.Save(&r), RESULT_CREATE_FAILED);
+      Kernel::FailAllocation(0);
+      EXPECT_EQ(host.Count(Kind::Begin), 1);
+      EXPECT_TRUE(host.EndIsLast());
+      EXPECT_TRUE(host.RowsAsked().empty());
+      EXPECT_TRUE(fs.calls.empty()) << Describe(fs.calls);
+      EXPECT_EQ(Kernel::IoCalls(), 0) << "the kernel's open was reached";
+
+      // The record is made at the next access: a failed open now comes from
+      // the kernel's own open, which knows no in-memory file.
+      EXPECT_EQ(RunLoad(fs, settings, setup, 1).result, RESULT_OPEN_FAILED);
+      EXPECT_EQ(Kernel::IoCalls(), 1);
+
+      // The record keeps a table it adopted; a null settings uses it.
+      FileSummary s;
+      ASSERT_EQ(ProbeBytes(fs, &settings, file, &s), RESULT_SUCCESS);
+      Kernel::FailAllocation(1);
+      o = RunLoad(fs, settings, setup, 1);
+      Kernel::FailAllocation(0);
+      EXPECT_EQ(o.result, RESULT_NO_MEMORY) << "input buffer";
+      ASSERT_FALSE(o.calls.empty());
+      EXPECT_EQ(o.calls.front().op, IoCall::Open);
+    });
+    fresh.Join();
+    ExpectClean();
+  }
 }

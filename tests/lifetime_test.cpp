@@ -79,6 +79,28 @@ TEST_F(LifetimeTest, ThreadThatNeverCalledReleasesNothing) {
   EXPECT_EQ(Kernel::StartupCount(), 1);
 }
 
+// What a thread's record costs the kernel, block by block: at its first call
+// a zeroed record of 392 bytes and its registry entry of 16, preceded by the
+// 16-byte slot when it is the first record of a generation; at its end the
+// record and the entry are freed, and the slot with the last record.
+TEST_F(LifetimeTest, RecordBlocksAndTheirSizes) {
+  MemFs fs[2];
+  ThreadSettings settings[2] = {fs[0].Settings(), fs[1].Settings()};
+  TestThread first, second;
+  first.Run([&] { EXPECT_EQ(ProbeWidth(fs[0], &settings[0], 3), 1); });
+  EXPECT_EQ(BlockLog(), (std::vector<int32_t>{16, 392, 16}));
+  Kernel::ResetCounters();
+  second.Run([&] { EXPECT_EQ(ProbeWidth(fs[1], &settings[1], 3), 1); });
+  EXPECT_EQ(BlockLog(), (std::vector<int32_t>{392, 16}));
+  Kernel::ResetCounters();
+  second.Join();
+  EXPECT_EQ(BlockLog(), (std::vector<int32_t>{-392, -16}));
+  Kernel::ResetCounters();
+  first.Join();
+  EXPECT_EQ(BlockLog(), (std::vector<int32_t>{-392, -16, -16}));
+  EXPECT_EQ(Kernel::LiveBlocks(), none);
+}
+
 TEST_F(LifetimeTest, LastThreadExitEndsTheGeneration) {
   for (int generation = 1; generation <= 2; generation++) {
     SCOPED_TRACE(generation);

@@ -270,6 +270,9 @@ TEST_F(LoadTest, FailureTable) {
       {"bitmap depth 0", plain, [](LoadSetup &s, MemFs &) { s.bitmapDepth = 0; }, -27, false, 0},
       {"bitmap depth 15", plain, [](LoadSetup &s, MemFs &) { s.bitmapDepth = 15; }, -27, false, 0},
       {"null file summary", plain, [](LoadSetup &s, MemFs &) { s.nullSummary = true; }, -13, false, 0},
+      // Null records are refused before the bitmap's depth is looked at.
+      {"null file summary, bitmap depth 2", plain, [](LoadSetup &s, MemFs &) { s.nullSummary = true; s.bitmapDepth = 2; }, -13, false, 0},
+      {"null row callback, bitmap depth 2", plain, [](LoadSetup &s, MemFs &) { s.nullRowCallback = true; s.bitmapDepth = 2; }, -13, false, 0},
       {"format 54", plain, [](LoadSetup &s, MemFs &) { s.summary.format = 54; }, -9, false, 0},
       {"format 0", plain, [](LoadSetup &s, MemFs &) { s.summary.format = 0; }, -9, false, 0},
       {"open fails", plain, [](LoadSetup &, MemFs &f) { f.failOpen = true; }, -10, false, 0},

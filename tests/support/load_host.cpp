@@ -98,7 +98,7 @@ LoadOutcome RunLoad(MemFs &fs, ThreadSettings &settings, const LoadSetup &setup,
   request.userData = (uint32_t)(uintptr_t)&collector;
   request.readBufferSize = setup.readBufferSize;
   request.fileSummary = setup.nullSummary ? nullptr : &summary;
-  request.settings = &settings;
+  request.settings = setup.nullSettings ? nullptr : &settings;
 
   fs.ResetLog();
   out.result = ThePlugin().load(&request);

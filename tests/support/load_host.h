@@ -22,7 +22,7 @@ struct LoadSetup {
   int32_t stopResult = 0;
   std::function<int32_t(int32_t rowIndex, const uint8_t *row)> onRow;
   // Request members to break on purpose.
-  bool nullBitmap = false, nullRowCallback = false, nullSummary = false;
+  bool nullBitmap = false, nullRowCallback = false, nullSummary = false, nullSettings = false;
 };
 
 struct LoadOutcome {
