@@ -2,6 +2,8 @@
 // or netpbm images, and a host of sunras.dll that drives its entry points by
 // ordinal.  Every command takes one or several files; the per-file work goes
 // through the command table below.
+#include <fcntl.h>
+#include <io.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -138,6 +140,10 @@ int ProcessorCount() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Text lines end in LF alone, as on Linux (and as git prints on Windows):
+  // the same bytes wherever rasconv runs and whatever reads them.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   if (argc < 2) return Usage();
   if (!strcmp(argv[1], "--version")) {
     printf("rasconv %s\n", RASCONV_VERSION);
