@@ -13,8 +13,10 @@ bool IsThreadSlotLive(ThreadSlot *slot) {
   return false;
 }
 
-// The list work below runs with RegistryLock held; destructors and the
-// freeing of what they were handed run after it is released.
+// The helpers up to DropEmptySlots walk or change the lists: their caller
+// holds RegistryLock.  The two sweeps after them hold it for their list work
+// only; destructors, and the freeing of what they were handed, run after it
+// is released.
 namespace {
 
 ThreadEntry *FindThreadEntry(ThreadSlot *slot) {
@@ -43,18 +45,6 @@ void DetachSlot(ThreadSlot *slot) {
 // For a slot that holds no entries: no destructor to call.
 void UnlinkThreadSlot(ThreadSlot *slot) {
   DetachSlot(slot);
-  KernelFree(slot);
-}
-
-// Destroys the values of a slot already taken off the list, then the slot.
-void ReleaseDetachedSlot(ThreadSlot *slot) {
-  ThreadEntry *e = slot->entries;
-  while (e) {
-    ThreadEntry *next = e->next;
-    if (slot->destructor) slot->destructor(e->value);
-    KernelFree(e);
-    e = next;
-  }
   KernelFree(slot);
 }
 
@@ -97,6 +87,18 @@ void ReleaseOwnEntries() {
     if (destructor) destructor(entry->value);
     KernelFree(entry);
   }
+}
+
+// Destroys the values of a slot already taken off the list, then the slot.
+void ReleaseDetachedSlot(ThreadSlot *slot) {
+  ThreadEntry *e = slot->entries;
+  while (e) {
+    ThreadEntry *next = e->next;
+    if (slot->destructor) slot->destructor(e->value);
+    KernelFree(e);
+    e = next;
+  }
+  KernelFree(slot);
 }
 
 // Process detach: every slot with every value.
