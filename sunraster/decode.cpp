@@ -24,7 +24,7 @@ const uint32_t FAST_ROOM = 15 + 256;
 // Input a fast step may read: a 16-byte block, and an escape at its last
 // byte brings its count and value.
 const uint32_t FAST_INPUT = 16 + 2;
-// So an escape found in a block always has its whole token at hand.
+// An escape that a step finds has its count and value at hand (FAST_INPUT).
 const uint32_t ESCAPE_TOKEN_AT_HAND = 3;
 
 inline uint32_t Room(const Output *o) { return (uint32_t)(o->end - o->at); }
