@@ -6,6 +6,7 @@
 #include "bench/common.h"
 #include "bench/images.h"
 #include "bench/paths.h"
+#include "sunraster/run_token.h"
 #include "support/plugin.h"
 
 namespace {
@@ -17,9 +18,11 @@ const int32_t READ_BUFFER = 65536;
 std::string TokenNote(const Bytes &encoded) {
   size_t runs = 0, literals = 0;
   for (size_t i = 0; i < encoded.size();) {
-    if (encoded[i] != 0x80) { literals++; i++; }
-    else if (i + 1 < encoded.size() && encoded[i + 1] == 0) { literals++; i += 2; }
-    else { runs++; i += 3; }
+    RunToken t = TokenAt(&encoded[i], encoded.size() - i);
+    if (t.size == 0) break;
+    if (t.length > 1) runs++;
+    else literals++;
+    i += t.size;
   }
   char s[80];
   snprintf(s, sizeof s, "%.2f M runs, %.1f M literal bytes", runs / 1e6, literals / 1e6);

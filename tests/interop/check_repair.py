@@ -96,6 +96,8 @@ CASES = {
     "rle_trailing": (rle8(4, 1, b"\x80\x03\x11\x22\x33"), {"trailing-data": 2}),
     "rle_unpadded": (rle8(3, 2, b"\x01\x02\x03\x04\x05\x06"), {"unpadded-rows": None}),
     "rle_truncated": (rle8(4, 3, b"\x80\x04\x11"), {"truncated": 2}),
+    # Rows of 3 bytes and a pad byte: 3 bytes fill no whole row.
+    "rle_truncated_odd_width": (rle8(3, 3, b"\x01\x02\x03"), {"truncated": 3}),
     "rle_length_decoded_size": (rle8(4, 3, RUNS_ACROSS_ROWS, length=12), {}),
     "rle_beyond_short_map": (rle8(4, 1, b"\x80\x03\x07", m=grey_map(4)), {"index-beyond-map": 4}),
     # Red first (type 3): repair writes blue first, as the standard type has it.

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "boundary/host.h"
+#include "sunraster/format.h"
 #include "tools/rasconv/hostfile.h"
 
 struct PluginHost {
@@ -42,9 +43,7 @@ int32_t PluginLoad(PluginHost *host, const char *file, FileSummary *summary, Hos
 int32_t PluginPalette(PluginHost *host, const HostBitmap *bitmap, int32_t depth, uint8_t palette[256][3]);
 // The index of pixel x in an unpadded row of depth 1, 4 or 8.
 inline uint32_t PixelIndex(const uint8_t *row, int32_t depth, int32_t x) {
-  return depth == 8   ? row[x]
-         : depth == 4 ? (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15u
-                      : (row[x >> 3] >> (7 - (x & 7))) & 1u;
+  return RowPixelIndex(row, depth, x);
 }
 // Saves `source` to `path` at `depth` through the converter's conversion
 // functions; the conversion end is ReleaseConversion.  The plug-in's result.
