@@ -218,8 +218,8 @@ int32_t SUNRAS_CALL OnReachRow(FileSummary *, HostBitmap *bitmap, uint8_t *row, 
                                uint32_t user) {
   Reach *r = reinterpret_cast<Reach *>(static_cast<uintptr_t>(user));
   if (index == 0) {
-    int32_t n = bitmap->colorCount > 0 ? r->host->lastPalette(bitmap, nullptr, 0) : -1;
-    if (r->host->releasePalette) r->host->releasePalette(bitmap);
+    int32_t n = bitmap->colorCount > 0 ? r->host->getPalette(bitmap, nullptr, 0) : -1;
+    r->host->releasePalette(bitmap);
     if (n >= (1 << r->depth) || n <= 0) return REACH_ENOUGH;  // full map, or made up: all indices covered
     r->needed = true;
   }

@@ -5,6 +5,8 @@
 #include <string.h>
 #include <windows.h>
 
+#include "boundary/hostkernel.h"
+
 namespace {
 
 // Every read of pixel data asks for this many bytes.
@@ -57,10 +59,9 @@ bool PluginHostStart(PluginHost *host) {
   if (!kernel) return false;
   uint32_t(SUNRAS_CALL * getValue)(void) = nullptr;
   if (!Resolve(kernel, RASCONV_KERNEL_DLL, MAKEINTRESOURCEA(98), &getValue) ||
-      !Resolve(kernel, RASCONV_KERNEL_DLL, "HkLastPalette", &host->lastPalette))
+      !Resolve(kernel, RASCONV_KERNEL_DLL, KERNEL_NAME_GET_PALETTE, &host->getPalette) ||
+      !Resolve(kernel, RASCONV_KERNEL_DLL, KERNEL_NAME_RELEASE_PALETTE, &host->releasePalette))
     return false;
-  host->releasePalette = reinterpret_cast<int32_t(SUNRAS_CALL *)(const HostBitmap *)>(
-      reinterpret_cast<void *>(GetProcAddress(kernel, "HkReleasePalette")));
   HMODULE plugin = LoadBeside("sunras.dll");
   if (!plugin) return false;
   if (!Resolve(plugin, "sunras.dll", MAKEINTRESOURCEA(ORDINAL_INFO), &host->info) ||
@@ -108,8 +109,8 @@ int32_t PluginLoad(PluginHost *host, const char *file, FileSummary *summary, Hos
 
 int32_t PluginPalette(PluginHost *host, const HostBitmap *bitmap, int32_t depth, uint8_t palette[256][3]) {
   uint8_t entries[256 * 4];
-  int32_t n = bitmap->colorCount > 0 ? host->lastPalette(bitmap, entries, 256) : -1;
-  if (host->releasePalette) host->releasePalette(bitmap);
+  int32_t n = bitmap->colorCount > 0 ? host->getPalette(bitmap, entries, 256) : -1;
+  host->releasePalette(bitmap);
   const int32_t levels = 1 << depth;
   if (n > levels) n = levels;  // entries no index can reach play no part
   if (n > 0) {

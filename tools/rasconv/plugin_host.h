@@ -7,18 +7,18 @@
 #include <stdint.h>
 
 #include "boundary/host.h"
+#include "boundary/hostkernel.h"
 #include "tools/rasconv/hostfile.h"
 
 struct PluginHost {
   FltInfoFn info;
   FltLoadFn load;
   FltSaveFn save;
-  // The kernel hands the bitmap's palette back (the stand-in kernel's
-  // read-back export); entry count, -1 when none was set.
-  int32_t(SUNRAS_CALL *lastPalette)(const HostBitmap *bitmap, uint8_t *entries, int32_t maxEntries);
-  // Makes the kernel forget a bitmap's palette once it has been read, so that
-  // a reused bitmap never shows a stale one; null for a kernel without it.
-  int32_t(SUNRAS_CALL *releasePalette)(const HostBitmap *bitmap);
+  // The kit's kernel library hands a bitmap's palette back, and forgets it
+  // once read so that a reused bitmap never shows a stale one.  A host with
+  // a kernel library of its own receives the palette in its KernelSetPalette.
+  KernelGetPaletteFn getPalette;
+  KernelReleasePaletteFn releasePalette;
   ThreadSettings settings;
   IoRecord io;
 };
