@@ -26,11 +26,13 @@ bool BesideExecutable(const char *name, char *path, DWORD size) {
   return true;
 }
 
-// The library beside the executable; a failed outcome naming its path.
-Outcome LoadBeside(const char *name, HMODULE *module) {
-  static char path[MAX_PATH * 2];  // named by the outcome; the host starts once
+// The library beside the executable; a failed outcome names its path,
+// kept in the host.
+Outcome LoadBeside(PluginHost *host, const char *name, HMODULE *module) {
+  char *path = host->libraryPath;
   *module = nullptr;
-  if (!BesideExecutable(name, path, sizeof path)) return Failed(CAUSE_CANNOT_LOAD_LIBRARY, name, ERROR_BAD_PATHNAME);
+  if (!BesideExecutable(name, path, sizeof host->libraryPath))
+    return Failed(CAUSE_CANNOT_LOAD_LIBRARY, name, ERROR_BAD_PATHNAME);
   *module = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   return *module ? Done() : Failed(CAUSE_CANNOT_LOAD_LIBRARY, path, GetLastError());
 }
@@ -52,7 +54,7 @@ Outcome NoEntryPoint(const char *library, LPCSTR name) {
 // module already loaded.
 Outcome StartKernel(PluginHost *host, uint32_t *kernelValue) {
   HMODULE kernel;
-  Outcome loaded = LoadBeside(RASCONV_KERNEL_DLL, &kernel);
+  Outcome loaded = LoadBeside(host, RASCONV_KERNEL_DLL, &kernel);
   if (!OutcomeDone(loaded)) return loaded;
   uint32_t(SUNRAS_CALL * getValue)(void) = nullptr;
   if (!Resolve(kernel, MAKEINTRESOURCEA(KERNEL_ORDINAL_GET_VALUE), &getValue))
@@ -67,7 +69,7 @@ Outcome StartKernel(PluginHost *host, uint32_t *kernelValue) {
 
 Outcome StartPlugin(PluginHost *host) {
   HMODULE plugin;
-  Outcome loaded = LoadBeside("sunras.dll", &plugin);
+  Outcome loaded = LoadBeside(host, "sunras.dll", &plugin);
   if (!OutcomeDone(loaded)) return loaded;
   if (!Resolve(plugin, MAKEINTRESOURCEA(ORDINAL_INFO), &host->info))
     return NoEntryPoint("sunras.dll", MAKEINTRESOURCEA(ORDINAL_INFO));

@@ -22,6 +22,7 @@ struct PluginHost {
   KernelReleasePaletteFn releasePalette;
   ThreadSettings settings;  // its I/O table is files.table
   HostFiles files;
+  char libraryPath[2 * 260];  // the library loaded last, as a failed start names it
 };
 
 // Loads the kernel library and sunras.dll; the outcome names the library
