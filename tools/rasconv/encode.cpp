@@ -62,14 +62,15 @@ Outcome CommandEncode(PluginHost *host, const char *in, const char *out, const C
   ProgressStart(&e.progress, "encoding", out);  // from the start: reading a large image counts too
   SaveSource source;
   Outcome outcome = Prepare(host, in, o->depth, &e, &source);
+  bool prepared = OutcomeDone(outcome);
   Replacement target;  // the plug-in writes a temporary file, which replaces OUT once saved
-  if (OutcomeDone(outcome) && ReplacementBegin(&target, out)) {
+  if (prepared && ReplacementBegin(&target, out)) {
     outcome = PluginSave(host, out, ReplacementPath(&target), &source, o->rle);
     outcome = ReplacementEnd(&target, outcome);
-  } else if (OutcomeDone(outcome)) {
+  } else if (prepared) {
     outcome = Failed(CAUSE_NO_MEMORY, out);
   }
-  ProgressEnd(&e.progress);
+  if (prepared) ProgressEnd(&e.progress);  // a file that cannot be read shows no finished bar
   ImageFree(&e.image);
   return outcome;
 }
