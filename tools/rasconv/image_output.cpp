@@ -42,12 +42,11 @@ bool BeginPng(ImageOutput *w, const ImageOutputSpec *spec) {
   w->png = w->held ? PngWriterBegin(&f, spec->level, spec->threads, PngHoldWrite, &w->hold)
                    : PngWriterBegin(&f, spec->level, spec->threads, WriteOut, &w->file);
   if (!w->png) return Fail(w);
-  uint32_t bytes = 0;
-  if (c->depth > 8 && !(c->rgbOrder && c->depth == 24)) {  // the colour bytes need reordering
-    if (!UnpaddedRowLength(24, static_cast<int32_t>(w->width), &bytes) || !(w->line = static_cast<uint8_t *>(malloc(bytes))))
-      return Fail(w);
-  }
-  return true;
+  if (c->depth <= 8 || (c->rgbOrder && c->depth == 24)) return true;  // rows go as they are
+  uint32_t bytes = 0;  // colours reordered, red first
+  if (UnpaddedRowLength(24, static_cast<int32_t>(w->width), &bytes))
+    w->line = static_cast<uint8_t *>(malloc(bytes));
+  return w->line != nullptr || Fail(w);
 }
 
 bool BeginPnm(ImageOutput *w) {

@@ -42,10 +42,11 @@ void PnmLine(const PnmFormat *f, const Colours *c, const uint8_t *row, uint8_t *
   for (uint32_t x = 0; x < f->width; x++) {
     uint8_t rgb[3];
     const uint8_t *colour = ColourAt(c, row, static_cast<int32_t>(x), rgb);
+    uint8_t luma = Luma(colour[0], colour[1], colour[2]);
     switch (f->samples) {
-      case PNM_BITS: out[x >> 3] |= static_cast<uint8_t>((Luma(colour[0], colour[1], colour[2]) < 128) << (7 - (x & 7))); break;
+      case PNM_BITS: out[x >> 3] |= static_cast<uint8_t>((luma < 128) << (7 - (x & 7))); break;
       case PNM_BLACK_WHITE: out[x] = colour[0] ? 1 : 0; break;
-      case PNM_GREY: out[x] = greyLevels ? colour[0] : Luma(colour[0], colour[1], colour[2]); break;
+      case PNM_GREY: out[x] = greyLevels ? colour[0] : luma; break;
       case PNM_RGB: memcpy(out + 3 * x, colour, 3); break;
     }
   }
