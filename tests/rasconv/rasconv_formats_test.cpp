@@ -14,6 +14,14 @@ namespace {
 // The bytes of a literal, NULs included.
 #define B(literal) std::string(literal, sizeof(literal) - 1)
 
+// A PAM of one pixel.
+std::string Pam(int depth, int maxval, const char *type, const std::string &raster) {
+  char header[128];
+  snprintf(header, sizeof header, "P7\nWIDTH 1\nHEIGHT 1\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n", depth, maxval,
+           type);
+  return header + raster;
+}
+
 TEST(NetpbmReader, HeadersAcceptedAndRefused) {
   struct Case {
     std::string file;
@@ -28,18 +36,12 @@ TEST(NetpbmReader, HeadersAcceptedAndRefused) {
       {B("P1\n# c\n2 1\n1 0"), IMAGE_OK, 2, 1, 0},
       {B("P3 2 1 255 # c\n 1 2 3 # c\n 4 5 6"), IMAGE_OK, 2, 3, 1},
       // PAM: BLACKANDWHITE takes maxval 1 alone, with or without alpha
-      {B("P7\nWIDTH 1\nHEIGHT 1\n"
-         "DEPTH 1\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE\nENDHDR\n\x01"), IMAGE_OK, 1, 1, 255},
-      {B("P7\nWIDTH 1\nHEIGHT 1\n"
-         "DEPTH 1\nMAXVAL 255\nTUPLTYPE BLACKANDWHITE\nENDHDR\n\x01"), IMAGE_CORRUPT, 0, 0, 0},
-      {B("P7\nWIDTH 1\nHEIGHT 1\n"
-         "DEPTH 2\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE_ALPHA\nENDHDR\n\x01\x01"), IMAGE_OK, 1, 4, 255},
-      {B("P7\nWIDTH 1\nHEIGHT 1\n"
-         "DEPTH 2\nMAXVAL 255\nTUPLTYPE BLACKANDWHITE_ALPHA\nENDHDR\n\x01\x01"), IMAGE_CORRUPT, 0, 0, 0},
-      {B("P7\nWIDTH 1\nHEIGHT 1\n"
-         "DEPTH 1\nMAXVAL 255\nTUPLTYPE GRAYSCALE\nENDHDR\n\x80"), IMAGE_OK, 1, 1, 128},
-      {B("P7\nWIDTH 1\nHEIGHT 1\n"
-         "DEPTH 3\nMAXVAL 255\nTUPLTYPE GRAYSCALE\nENDHDR\n\x80\x80\x80"), IMAGE_NOT_RECOGNISED, 0, 0, 0},
+      {Pam(1, 1, "BLACKANDWHITE", B("\x01")), IMAGE_OK, 1, 1, 255},
+      {Pam(1, 255, "BLACKANDWHITE", B("\x01")), IMAGE_CORRUPT, 0, 0, 0},
+      {Pam(2, 1, "BLACKANDWHITE_ALPHA", B("\x01\x01")), IMAGE_OK, 1, 4, 255},
+      {Pam(2, 255, "BLACKANDWHITE_ALPHA", B("\x01\x01")), IMAGE_CORRUPT, 0, 0, 0},
+      {Pam(1, 255, "GRAYSCALE", B("\x80")), IMAGE_OK, 1, 1, 128},
+      {Pam(3, 255, "GRAYSCALE", B("\x80\x80\x80")), IMAGE_NOT_RECOGNISED, 0, 0, 0},
   };
   for (const Case &c : cases) {
     Image image;
