@@ -182,6 +182,9 @@ std::vector<Case> BmpCases() {
        Bmp(1, 1, 32, 3, {}, {3, 2, 1, 9}, 124, Masks({0xFF0000, 0xFF00, 0xFF, 0xFF000000})), STRICT, READ_OK, "", 1,
        1, 4, 32, {1, 2, 3, 9}, {}},
       // Run of 2, literal of 3 (padded), end of line, delta (1, 1), run, end of bitmap.
+      {"32 bits V5, alpha zero throughout", ReadBmp,
+       Bmp(1, 1, 32, 3, {}, {3, 2, 1, 0}, 124, Masks({0xFF0000, 0xFF00, 0xFF, 0xFF000000})), STRICT, READ_OK, "", 1,
+       1, 3, 24, {1, 2, 3}, {}},
       {"RLE8 runs, literals, delta, escapes", ReadBmp,
        Bmp(4, 3, 8, 1, TABLE3, {2, 1, 0, 3, 2, 1, 2, 0, 0, 0, 0, 2, 1, 1, 1, 2, 0, 1}), STRICT, READ_OK, "", 4, 3, 1,
        8, {0, 2, 0, 0, 0, 0, 0, 0, 1, 1, 2, 1}, PAL3},

@@ -57,7 +57,7 @@ bool Dimensions(const uint8_t *d, Layout *l, ReadResult *r) {
   l->topDown = height < 0;
   l->height = static_cast<uint32_t>(height < 0 ? -height : height);
   l->bits = Le16(h + 14);
-  l->compression = l->headerSize >= 20 ? Le32(h + 16) : BI_RGB;
+  l->compression = l->headerSize >= 20 ? Le32(h + 16) : static_cast<uint32_t>(BI_RGB);
   l->colorsUsed = l->headerSize >= 36 ? Le32(h + 32) : 0;
   l->entrySize = 4;
   return true;
@@ -194,6 +194,7 @@ bool ReadRaw(const uint8_t *d, uint32_t size, const Layout *l, const ReadOptions
   if (missing && !o->keepDamaged) return ReadDamage(r, o, image, READ_TRUNCATED, nullptr, missing, l->height);
   if (!ReadAllocate(r, image, l->width, l->height, channels)) return false;
   for (uint32_t y = 0; y < present; y++) RawRow(l, d + l->dataAt + static_cast<size_t>(y) * stride, Row(l, image, y), channels);
+  ReadDropEmptyAlpha(image);
   return missing == 0 || ReadDamage(r, o, image, READ_TRUNCATED, nullptr, missing, l->height);
 }
 
@@ -285,6 +286,6 @@ ReadResult ReadBmp(const uint8_t *data, uint32_t size, const ReadOptions *option
   int32_t entries = image->paletteCount;  // allocating clears the count, not the entries
   bool ok = rle ? ReadRle(data, size, &l, options, image, &r) : ReadRaw(data, size, &l, options, image, &r, channels);
   image->paletteCount = ok ? entries : 0;
-  image->sourceDepth = indexed ? static_cast<int32_t>(l.bits) : channels == 4 ? 32 : 24;
+  image->sourceDepth = indexed ? static_cast<int32_t>(l.bits) : image->channels == 4 ? 32 : 24;
   return r;
 }

@@ -1,7 +1,8 @@
 // The converter's BMP reader: the BITMAPINFOHEADER and its later forms (V2
 // to V5), the OS/2 headers; 1, 4 and 8 bits indexed with the colour table
 // kept in file order; 16 and 32 bits with the default or the file's bit
-// fields (alpha only where an alpha mask says so); 24 bits; BI_RLE4 and
+// fields (alpha only where an alpha mask says so, and not when it is zero
+// throughout); 24 bits; BI_RLE4 and
 // BI_RLE8; rows bottom-up or top-down.  Damage and size limits as in
 // read_result.h.  Pixels skipped by an RLE delta or end-of-line escape, or
 // left by an early end-of-bitmap, are index 0, as the format intends; a run

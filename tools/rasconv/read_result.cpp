@@ -2,6 +2,7 @@
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "sunraster/checked.h"
 
@@ -36,6 +37,15 @@ bool ReadAllocate(ReadResult *result, Image *image, uint32_t width, uint32_t hei
     return ReadFail(result, READ_NO_MEMORY, "out of memory (%u x %u pixels)", width, height);
   }
   return true;
+}
+
+void ReadDropEmptyAlpha(Image *image) {
+  if (image->channels != 4) return;
+  size_t n = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
+  for (size_t i = 0; i < n; i++)
+    if (image->pixels[4 * i + 3]) return;
+  for (size_t i = 0; i < n; i++) memmove(image->pixels + 3 * i, image->pixels + 4 * i, 3);
+  image->channels = 3;
 }
 
 bool ReadDamage(ReadResult *result, const ReadOptions *options, Image *image, ReadKind kind, const char *what,

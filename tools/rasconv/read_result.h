@@ -69,6 +69,10 @@ bool ReadCheckSize(ReadResult *result, const ReadOptions *options, uint32_t widt
 // memory runs out.
 bool ReadAllocate(ReadResult *result, Image *image, uint32_t width, uint32_t height, int32_t channels);
 
+// Makes a red-green-blue-alpha image red-green-blue, in place, when its
+// alpha is zero throughout: writers declare alpha they never fill.
+void ReadDropEmptyAlpha(Image *image);
+
 // Records damage: `missing` of `rows` rows not decoded, `what` saying where
 // ("RLE8 data ends"; null for plain missing rows).  Frees the image unless
 // the caller keeps damaged images (then the result is padded).  Returns

@@ -165,15 +165,6 @@ void DecodeRle(const uint8_t *p, const uint8_t *end, Out *o, uint32_t total) {
   }
 }
 
-// Drops an alpha channel that is zero throughout, in place.
-void DropEmptyAlpha(Image *image, Layout *l) {
-  size_t n = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
-  for (size_t i = 0; i < n; i++)
-    if (image->pixels[4 * i + 3]) return;
-  for (size_t i = 0; i < n; i++) memmove(image->pixels + 3 * i, image->pixels + 4 * i, 3);
-  image->channels = l->channels = 3;
-}
-
 bool Decode(const uint8_t *d, uint32_t size, Layout *l, const ReadOptions *options, Image *image,
             ReadResult *r) {
   uint32_t bpp = BytesOf(l->depth), rowBytes = l->width * bpp, total = l->width * l->height;  // 16 bits each: no overflow
@@ -194,7 +185,8 @@ bool Decode(const uint8_t *d, uint32_t size, Layout *l, const ReadOptions *optio
   } else {
     for (uint32_t i = 0; i < total; i++) Emit(&o, d + l->dataAt + static_cast<size_t>(i) * bpp);
   }
-  if (l->channels == 4 && l->kind != MAPPED) DropEmptyAlpha(image, l);
+  if (l->kind != MAPPED) ReadDropEmptyAlpha(image);
+  l->channels = image->channels;
   return missing == 0 ||
          ReadDamage(r, options, image, READ_TRUNCATED, l->rle ? "RLE data ends" : nullptr, missing, l->height);
 }
