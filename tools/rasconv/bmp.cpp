@@ -265,13 +265,8 @@ bool ReadRle(const uint8_t *d, uint32_t size, const Layout *l, const ReadOptions
 bool IsBmp(const uint8_t *data, uint32_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
 
 ReadResult ReadBmp(const uint8_t *data, uint32_t size, const ReadOptions *options, Image *image) {
-  ReadResult r;
-  memset(&r, 0, sizeof r);
-  memset(image, 0, sizeof *image);
-  if (!IsBmp(data, size)) {
-    ReadFail(&r, READ_NOT_THIS_FORMAT, "not a BMP file");
-    return r;
-  }
+  ReadResult r = ReadStart(image, IsBmp(data, size), "BMP");
+  if (r.kind != READ_OK) return r;
   Layout l;
   if (!ParseLayout(data, size, &l, &r)) return r;
   bool indexed = l.bits <= 8;

@@ -122,8 +122,6 @@ void Place(const Frame *f, const uint8_t *indices, uint32_t rows, Image *image) 
   }
 }
 
-int32_t LeastDepth(uint32_t entries) { return entries <= 2 ? 1 : entries <= 16 ? 4 : 8; }
-
 // Decodes the frame's indices into their own buffer, then places them.
 bool Decode(const uint8_t *d, uint32_t size, const Frame *f, const ReadOptions *o, Image *image, ReadResult *r) {
   size_t count = static_cast<size_t>(f->width) * f->height;  // both 16 bits: no overflow
@@ -151,14 +149,9 @@ bool IsGif(const uint8_t *data, uint32_t size) {
 }
 
 ReadResult ReadGif(const uint8_t *data, uint32_t size, const ReadOptions *options, Image *image) {
-  ReadResult r;
-  memset(&r, 0, sizeof r);
-  memset(image, 0, sizeof *image);
+  ReadResult r = ReadStart(image, IsGif(data, size), "GIF");
+  if (r.kind != READ_OK) return r;
   Frame f;
-  if (!IsGif(data, size)) {
-    ReadFail(&r, READ_NOT_THIS_FORMAT, "not a GIF file");
-    return r;
-  }
   if (!ParseFrame(data, size, &f, &r)) return r;
   // The screen, grown where the image lies beyond it.
   uint32_t w = f.screenWidth > f.left + f.width ? f.screenWidth : f.left + f.width;
@@ -171,6 +164,6 @@ ReadResult ReadGif(const uint8_t *data, uint32_t size, const ReadOptions *option
     image->paletteCount = static_cast<int32_t>(f.entries);
     memcpy(image->palette, f.table, 3 * f.entries);
   }
-  image->sourceDepth = channels == 4 ? 32 : LeastDepth(f.entries);
+  image->sourceDepth = channels == 4 ? 32 : ReadIndexDepth(static_cast<int32_t>(f.entries));
   return r;
 }

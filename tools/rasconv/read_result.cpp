@@ -6,6 +6,16 @@
 
 #include "sunraster/checked.h"
 
+ReadResult ReadStart(Image *image, bool recognised, const char *format) {
+  ReadResult r;
+  memset(&r, 0, sizeof r);
+  memset(image, 0, sizeof *image);
+  if (!recognised) ReadFail(&r, READ_NOT_THIS_FORMAT, "not a %s file", format);
+  return r;
+}
+
+int32_t ReadIndexDepth(int32_t entries) { return entries <= 2 ? 1 : entries <= 16 ? 4 : 8; }
+
 bool ReadFail(ReadResult *result, ReadKind kind, const char *format, ...) {
   result->kind = kind;
   va_list args;

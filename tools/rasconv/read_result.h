@@ -56,6 +56,13 @@ struct ReadResult {
   bool padded;           // the image holds pixels although kind is not READ_OK
 };
 
+// The start of every reader: an empty image, and READ_OK, or
+// READ_NOT_THIS_FORMAT ("not a BMP file") when the bytes are not `format`'s.
+ReadResult ReadStart(Image *image, bool recognised, const char *format);
+
+// The least of the depths 1, 4 and 8 that holds `entries` palette indices.
+int32_t ReadIndexDepth(int32_t entries);
+
 // Sets kind and cause (printf-style) and returns false, for `return ReadFail(...)`.
 bool ReadFail(ReadResult *result, ReadKind kind, const char *format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -191,8 +191,6 @@ bool Decode(const uint8_t *d, uint32_t size, Layout *l, const ReadOptions *optio
          ReadDamage(r, options, image, READ_TRUNCATED, l->rle ? "RLE data ends" : nullptr, missing, l->height);
 }
 
-int32_t LeastDepth(int32_t entries) { return entries <= 2 ? 1 : entries <= 16 ? 4 : 8; }
-
 }  // namespace
 
 bool IsTga(const uint8_t *data, uint32_t size) {
@@ -203,14 +201,9 @@ bool IsTga(const uint8_t *data, uint32_t size) {
 }
 
 ReadResult ReadTga(const uint8_t *data, uint32_t size, const ReadOptions *options, Image *image) {
-  ReadResult r;
-  memset(&r, 0, sizeof r);
-  memset(image, 0, sizeof *image);
+  ReadResult r = ReadStart(image, IsTga(data, size), "TGA");
+  if (r.kind != READ_OK) return r;
   Layout l;
-  if (!IsTga(data, size)) {
-    ReadFail(&r, READ_NOT_THIS_FORMAT, "not a TGA file");
-    return r;
-  }
   if (!ParseLayout(data, size, &l, &r) ||
       !ReadCheckSize(&r, options, l.width, l.height, size - l.dataAt, READ_RATIO_RLE))
     return r;
@@ -219,6 +212,6 @@ ReadResult ReadTga(const uint8_t *data, uint32_t size, const ReadOptions *option
     image->paletteCount = 0;
     return r;
   }
-  image->sourceDepth = l.keepPalette ? LeastDepth(image->paletteCount) : l.channels == 4 ? 32 : l.channels == 3 ? 24 : 8;
+  image->sourceDepth = l.keepPalette ? ReadIndexDepth(image->paletteCount) : l.channels == 4 ? 32 : l.channels == 3 ? 24 : 8;
   return r;
 }
