@@ -65,3 +65,6 @@ TEST(FuzzInputs, RoundTrip) { EXPECT_GT(RunFolders("round_trip", FuzzRoundTrip),
 TEST(FuzzInputs, Save) { EXPECT_GT(RunFolders("save", FuzzSave), 0u); }
 TEST(FuzzInputs, Analyse) { EXPECT_GT(RunFolders("analyse", FuzzAnalyse), 0u); }
 TEST(FuzzInputs, Netpbm) { EXPECT_GT(RunFolders("netpbm", FuzzNetpbm), 0u); }
+TEST(FuzzInputs, Bmp) { EXPECT_GT(RunFolders("bmp", FuzzBmp), 0u); }
+TEST(FuzzInputs, Tga) { EXPECT_GT(RunFolders("tga", FuzzTga), 0u); }
+TEST(FuzzInputs, Gif) { EXPECT_GT(RunFolders("gif", FuzzGif), 0u); }
