@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "fuzz/check.h"
 #include "fuzz/native_host.h"
 #include "fuzz/targets.h"
 #include "sunraster/format.h"
@@ -45,7 +46,7 @@ int32_t SUNRAS_CALL CountBeyond(FileSummary *, HostBitmap *, uint8_t *row, int32
 // one when it sets none); -1 when the file does not load here.
 int64_t LoaderBeyond(const uint8_t *file, size_t size) {
   NativeHost::Reset();
-  NativeHost::SetAllocationLimit(ALLOCATION_LIMIT);
+  LimitAllocations(ALLOCATION_LIMIT);
   NativeHost::PutFile("in.ras", file, size);
   int32_t handle = NativeHost::OpenDirect("in.ras");
   FileSummary summary;
@@ -57,7 +58,7 @@ int64_t LoaderBeyond(const uint8_t *file, size_t size) {
     return -1;
   uint32_t rowLength = 0;
   if (!UnpaddedRowLength(summary.bitsPerPixel, summary.width, &rowLength) ||
-      (uint64_t)(rowLength + 1) * (uint64_t)summary.height > ALLOCATION_LIMIT)
+      (uint64_t)(rowLength + 1) * (uint64_t)summary.height > WorkBudget(ALLOCATION_LIMIT, size))
     return -1;
   HostBitmap bitmap = BitmapFor(summary);
   Delivered d = {(uint32_t)summary.width, (uint32_t)summary.bitsPerPixel, 0, 0};

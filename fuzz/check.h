@@ -18,6 +18,18 @@ void CheckClean(const char *call);
 
 // Reads every byte so that the compiler keeps buffers and ASan sees the reads.
 void Sink(const uint8_t *bytes, size_t count);
+// Whether every one of the bytes has the value (true for none).
+bool AllBytesAre(const uint8_t *bytes, size_t count, uint8_t value);
+
+// The work one input may cause.  While fuzzing it stays small, so that an
+// execution takes microseconds; with the native host's full limits each
+// harness has the limits it names, which reach the large images.
+// The host's allocation limit for this input: `full` with full limits, else
+// the host's fuzzing cap when that is smaller.  Call after NativeHost::Reset.
+void LimitAllocations(uint32_t full);
+// A harness's own budget (row bytes it takes, bytes it expands): `full` with
+// full limits, else a small allowance that grows with the input's size.
+uint64_t WorkBudget(uint64_t full, size_t inputSize);
 
 // Option bytes at the front of an input; 0 once the input runs out.
 struct Input {
