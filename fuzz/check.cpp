@@ -31,7 +31,7 @@ void LimitAllocations(uint32_t full) {
 // bytes it is given: large work then takes a large input, which the fuzzer
 // makes seldom.
 uint64_t WorkBudget(uint64_t full, size_t inputSize) {
-  const uint64_t BASE = 4096, PER_INPUT_BYTE = 16;
+  const uint64_t BASE = 2048, PER_INPUT_BYTE = 8;
   if (NativeHost::FullLimits()) return full;
   uint64_t small = BASE + PER_INPUT_BYTE * (uint64_t)inputSize;
   return small < full ? small : full;

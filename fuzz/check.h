@@ -22,10 +22,13 @@ void Sink(const uint8_t *bytes, size_t count);
 bool AllBytesAre(const uint8_t *bytes, size_t count, uint8_t value);
 
 // The work one input may cause.  While fuzzing it stays small, so that an
-// execution takes microseconds; with the native host's full limits each
-// harness has the limits it names, which reach the large images.
-// The host's allocation limit for this input: `full` with full limits, else
-// the host's fuzzing cap when that is smaller.  Call after NativeHost::Reset.
+// execution takes microseconds; with the native host's full limits (the
+// native tests run every input with them too) each harness has the limits it
+// names, which reach the large images.
+//
+// Sets the host's allocation limit for this input: `full` with full limits,
+// else the host's fuzzing cap when that is smaller.  Call after
+// NativeHost::Reset.
 void LimitAllocations(uint32_t full);
 // A harness's own budget (row bytes it takes, bytes it expands): `full` with
 // full limits, else a small allowance that grows with the input's size.

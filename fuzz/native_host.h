@@ -58,7 +58,7 @@ void FailAllocation(int32_t n);
 // After Reset: FUZZ_ALLOCATION_LIMIT, so that an input declaring a large
 // image fails fast, as in a host with a memory limit; with full limits
 // FULL_ALLOCATION_LIMIT.
-const uint32_t FUZZ_ALLOCATION_LIMIT = 64u << 10;
+const uint32_t FUZZ_ALLOCATION_LIMIT = 32u << 10;
 const uint32_t FULL_ALLOCATION_LIMIT = 256u << 20;
 void SetAllocationLimit(uint32_t bytes);
 uint32_t AllocationLimit();

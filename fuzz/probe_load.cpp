@@ -34,6 +34,10 @@ const uint64_t ROW_BYTES_BUDGET = 128u << 10;  // each row counts 32 bytes more
 // and each read of the file this many: a small read buffer makes one read of
 // every few bytes, and then the reads take the time.
 const uint64_t READ_BYTES = 64;
+// While fuzzing, a row of the file takes at most this many reads: the read
+// buffer grows under a wide row, where thousands of reads of a few bytes each
+// would take the time of a whole campaign's rows.
+const uint32_t ROW_READS = 16;
 const int32_t BUDGET_STOP = 0x5EED;
 
 const int32_t BUFFER_SIZES[16] = {4096, 1, 2, 3, 4, 5, 7, 8, 13, 16, 31, 32, 64, 100, 512, 32768};
@@ -259,7 +263,12 @@ void ProbeLoadOnce(const uint8_t *data, size_t size) {
   bitmap.bitsPerPixel = depthSel < 0xC0 ? summary.bitsPerPixel : DEPTHS[depthSel & 15];
   int32_t bitmapDepth = bitmap.bitsPerPixel;
 
-  const int32_t readBufferSize = bufferSel < 0xF0 ? BUFFER_SIZES[bufferSel & 15] : ODD_BUFFER_SIZES[bufferSel & 3];
+  int32_t readBufferSize = bufferSel < 0xF0 ? BUFFER_SIZES[bufferSel & 15] : ODD_BUFFER_SIZES[bufferSel & 3];
+  uint32_t length = 0;
+  const bool lengthKnown = UnpaddedRowLength(summary.bitsPerPixel, summary.width, &length);
+  if (!NativeHost::FullLimits() && readBufferSize > 0 && length <= NativeHost::AllocationLimit() &&
+      length / ROW_READS > (uint32_t)readBufferSize)
+    readBufferSize = (int32_t)(length / ROW_READS);
   LoadRequest request = LoadRequestFor("in.ras", &bitmap, OnRow, 0xC0FFEE, readBufferSize, &summary, nullptr, 0xEE);
 
   Load load{};
@@ -274,8 +283,7 @@ void ProbeLoadOnce(const uint8_t *data, size_t size) {
   load.checkContent = (faultSel >> 4) < 11;
   load.stopRow = (stopSel & 7) - 1;
   load.stopResult = STOP_RESULTS[(stopSel >> 3) & 3];
-  uint32_t length = 0;
-  load.lengthKnown = UnpaddedRowLength(summary.bitsPerPixel, summary.width, &length);
+  load.lengthKnown = lengthKnown;
   load.readLength = length;
   current = &load;
   SetFaults(faultSel);
