@@ -27,11 +27,17 @@ void LimitAllocations(uint32_t full) {
   NativeHost::SetAllocationLimit(small ? NativeHost::FUZZ_ALLOCATION_LIMIT : full);
 }
 
+int32_t FewReads(int32_t size, uint64_t bytes, uint32_t maxReads) {
+  if (NativeHost::FullLimits() || size < 1 || bytes / maxReads <= (uint64_t)size) return size;
+  uint64_t wide = bytes / maxReads;
+  return wide < 0x7FFFFFFF ? (int32_t)wide : 0x7FFFFFFF;
+}
+
 // Work in proportion to the input, as in a reader whose work follows the
 // bytes it is given: large work then takes a large input, which the fuzzer
 // makes seldom.
 uint64_t WorkBudget(uint64_t full, size_t inputSize) {
-  const uint64_t BASE = 2048, PER_INPUT_BYTE = 8;
+  const uint64_t BASE = 2048, PER_INPUT_BYTE = 4;
   if (NativeHost::FullLimits()) return full;
   uint64_t small = BASE + PER_INPUT_BYTE * (uint64_t)inputSize;
   return small < full ? small : full;

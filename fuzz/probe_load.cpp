@@ -34,9 +34,7 @@ const uint64_t ROW_BYTES_BUDGET = 128u << 10;  // each row counts 32 bytes more
 // and each read of the file this many: a small read buffer makes one read of
 // every few bytes, and then the reads take the time.
 const uint64_t READ_BYTES = 64;
-// While fuzzing, a row of the file takes at most this many reads: the read
-// buffer grows under a wide row, where thousands of reads of a few bytes each
-// would take the time of a whole campaign's rows.
+// While fuzzing, a row of the file takes at most this many reads.
 const uint32_t ROW_READS = 16;
 const int32_t BUDGET_STOP = 0x5EED;
 
@@ -54,16 +52,19 @@ const int32_t STOP_RESULTS[4] = {0, 2, -5, 0x7FFFFFFF};
 // ((bitmap height + 1) rows) is dropped, and so is an escape cut off by the
 // end of the data.
 struct Model {
-  bool valid;  // the file has its 32 header bytes and the summary a row length
+  bool valid;  // the summary has a row length
   uint32_t type, mapType, mapLength, dataStart, stride, rows;
   std::vector<uint8_t> image;  // byte-encoded files: the image buffer as decoded
 
   void Build(const uint8_t *file, size_t size, const FileSummary &s, int32_t bitmapHeight) {
     valid = false;
-    if (size < RAS_HEADER_SIZE) return;
-    type = HeaderLow16(file, 20);
-    mapType = HeaderLow16(file, 24);
-    mapLength = HeaderLow16(file, 28);
+    // Header bytes the file lacks are zero: the loader reads none, or a read
+    // that reports more than it delivered leaves zeros.
+    uint8_t header[RAS_HEADER_SIZE] = {0};
+    memcpy(header, file, size < RAS_HEADER_SIZE ? size : RAS_HEADER_SIZE);
+    type = HeaderLow16(header, 20);
+    mapType = HeaderLow16(header, 24);
+    mapLength = HeaderLow16(header, 28);
     dataStart = RAS_HEADER_SIZE + mapLength;
     if (!UnpaddedRowLength(s.bitsPerPixel, s.width, &stride)) return;
     uint64_t fileRows = s.height > 0 ? (uint64_t)s.height : 0;
@@ -266,9 +267,7 @@ void ProbeLoadOnce(const uint8_t *data, size_t size) {
   int32_t readBufferSize = bufferSel < 0xF0 ? BUFFER_SIZES[bufferSel & 15] : ODD_BUFFER_SIZES[bufferSel & 3];
   uint32_t length = 0;
   const bool lengthKnown = UnpaddedRowLength(summary.bitsPerPixel, summary.width, &length);
-  if (!NativeHost::FullLimits() && readBufferSize > 0 && length <= NativeHost::AllocationLimit() &&
-      length / ROW_READS > (uint32_t)readBufferSize)
-    readBufferSize = (int32_t)(length / ROW_READS);
+  if (length <= NativeHost::AllocationLimit()) readBufferSize = FewReads(readBufferSize, length, ROW_READS);
   LoadRequest request = LoadRequestFor("in.ras", &bitmap, OnRow, 0xC0FFEE, readBufferSize, &summary, nullptr, 0xEE);
 
   Load load{};

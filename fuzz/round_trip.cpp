@@ -26,6 +26,7 @@ std::vector<uint8_t> trace;  // the encoded stream, the decoded bytes
 
 const uint32_t CHUNKS[8] = {4096, 1, 2, 3, 7, 16, 255, 65536};
 const size_t EXPANDED_LIMIT = 1u << 18;
+const uint32_t STREAM_READS = 64;  // at most, while fuzzing
 
 void RoundTripOnce(const uint8_t *data, size_t size) {
   Input in{data, size};
@@ -53,12 +54,16 @@ void RoundTripOnce(const uint8_t *data, size_t size) {
   FUZZ_CHECK(length >= 0 && (uint32_t)length <= n + (n + 1) / 2);
   FUZZ_CHECK(encoded[2 * (size_t)n] == 0xCD);
   FUZZ_CHECK(AllBytesAre(encoded + length, 2 * (size_t)n - (size_t)length, 0xCD));  // nothing written past the result
-  Bytes want = ReferenceEncode(plain.data(), n);
-  FUZZ_CHECK((size_t)length == want.size() && (n == 0 || memcmp(encoded, want.data(), want.size()) == 0));
+  // The slow encoder once: the other path's stream must equal this one's.
+  if (ActiveCodecPath() == CODEC_PATH_PORTABLE) {
+    Bytes want = ReferenceEncode(plain.data(), n);
+    FUZZ_CHECK((size_t)length == want.size() && (n == 0 || memcmp(encoded, want.data(), want.size()) == 0));
+  }
   FUZZ_CHECK(n == 0 || memcmp(input, plain.data(), n) == 0);  // the input is read only
   CheckClean("the encoder");
 
   // The decoder reads the stream from a file in chunks, as loading does.
+  chunk = (uint32_t)FewReads((int32_t)chunk, (uint64_t)length, STREAM_READS);
   NativeHost::PutFile("stream", encoded, (size_t)length);
   int32_t handle = NativeHost::OpenDirect("stream");
   uint8_t *chunkBuffer = new uint8_t[chunk];

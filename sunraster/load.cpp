@@ -83,6 +83,8 @@ int32_t ReadMap(LoadWork *w, uint32_t mapLength, PaletteEntries palette, uint32_
     if (!w->longMap) return RESULT_NO_MEMORY;
     map = w->longMap;
   }
+  // A read that reports more than it delivered leaves zeros, never stale bytes.
+  memset(map, 0, mapLength);
   if (FileRead(w->handle, map, (int32_t)mapLength) < (int32_t)mapLength) return RESULT_READ_FAILED;
   *colors = PaletteFromMap(map, mapLength, palette);
   Release(&w->longMap);
@@ -135,7 +137,7 @@ int32_t CheckRequest(const LoadRequest *request, LoadInputs *in) {
 int32_t ReadHeaderFields(LoadWork *w, HeaderInfo *h) {
   h->fileSize = FileSeek(w->handle, 0, SEEK_FROM_END);
   FileSeek(w->handle, FIELDS_OFFSET, SEEK_FROM_START);
-  uint8_t header[RAS_HEADER_SIZE];
+  uint8_t header[RAS_HEADER_SIZE] = {0};  // zeros where a read reports more than it delivered
   if (FileRead(w->handle, header + FIELDS_OFFSET, FIELDS_SIZE) < FIELDS_SIZE) return RESULT_READ_FAILED;
   h->type = HeaderLow16(header, TYPE_FIELD);
   h->mapType = HeaderLow16(header, MAP_TYPE_FIELD);
