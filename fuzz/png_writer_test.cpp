@@ -5,6 +5,7 @@
 // allocation and thread start failing in turn, each reported with nothing
 // left held and no thread left running.
 #include <dirent.h>
+#include <pthread.h>
 #include <string.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -117,6 +118,11 @@ void ExpectImage(const Sink &sink, const Shape &s, const Rows &rows) {
 class PngWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A thread started and joined first: a sanitizer's helper thread, which
+    // starts with the first thread of the process, is then in the baseline.
+    pthread_t t;
+    ASSERT_EQ(pthread_create(&t, nullptr, [](void *) -> void * { return nullptr; }, nullptr), 0);
+    pthread_join(t, nullptr);
     tasks = TaskCount();
     FailableFailRequest(-1);
     blocks = FailableBlocksHeld();
