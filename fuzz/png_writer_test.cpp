@@ -128,7 +128,7 @@ class PngWriterTest : public ::testing::Test {
     blocks = FailableBlocksHeld();
   }
   void TearDown() override {
-    PngWriterTune(0, 0);
+    PngWriterTune(0);
     FailableFailRequest(-1);
   }
   // Nothing of the writer held, and no thread of its own left.
@@ -150,7 +150,7 @@ const Shape FORMATS[] = {{0, 0, 1, PNG_GREY},    {0, 0, 4, PNG_GREY},    {0, 0, 
 const uint32_t SIZES[][2] = {{1, 1}, {1, 3}, {2, 1}, {5, 37}, {64, 1}, {64, 1001}, {333, 301}, {3001, 37}, {3001, 1}};
 
 TEST_F(PngWriterTest, RowsReadBackForEveryThreadCountSizeAndFormat) {
-  PngWriterTune(1, 1);  // the smallest blocks, and no image kept to one stream
+  PngWriterTune(1);  // the smallest blocks: a window's worth of rows
   for (int threads = 1; threads <= 8; threads++)
     for (const Shape &format : FORMATS)
       for (const auto &size : SIZES) {
@@ -275,7 +275,7 @@ const SweepRun SWEEP_RUNS[] = {{{64, 701, 8, PNG_RGB}, 1}, {{64, 701, 8, PNG_RGB
                           {{64, 701, 8, PNG_RGB}, 8}};
 
 TEST_F(PngWriterTest, SinkFailingAtAnyByteIsReported) {
-  PngWriterTune(1, 1);
+  PngWriterTune(1);
   for (const SweepRun &r : SWEEP_RUNS) {
     Rows rows = MakeRows(r.shape, false);
     Sink whole;
@@ -295,7 +295,7 @@ TEST_F(PngWriterTest, SinkFailingAtAnyByteIsReported) {
 
 // Every allocation (zlib's included) and every thread start fails in turn.
 TEST_F(PngWriterTest, EachAllocationOrThreadStartFailingIsReported) {
-  PngWriterTune(1, 1);
+  PngWriterTune(1);
   for (const SweepRun &r : SWEEP_RUNS) {
     Rows rows = MakeRows(r.shape, true);
     Sink whole;

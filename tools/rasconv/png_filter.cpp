@@ -7,17 +7,18 @@ namespace {
 
 enum { NONE, SUB, UP, AVERAGE, PAETH, FILTERS };
 
-inline uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c) {
-  int p = a + b - c;
-  int pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
-  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+// The neighbour nearest to a + b - c, a before b before c among equals;
+// written as two selections, which compile without branches.
+inline int Paeth(int a, int b, int c) {
+  int pa = abs(b - c), pb = abs(a - c), pc = abs(a + b - 2 * c);
+  int nearest = a, distance = pa;
+  if (pb < distance) nearest = b, distance = pb;
+  if (pc < distance) nearest = c;
+  return nearest;
 }
 
 // The size of a filtered byte read as a signed value.
-inline uint32_t Magnitude(int v) {
-  uint8_t b = static_cast<uint8_t>(v);
-  return b < 128 ? b : 256u - b;
-}
+inline uint32_t Magnitude(int v) { return static_cast<uint32_t>(abs(static_cast<int8_t>(v))); }
 
 // The sums of every filter in one pass, nothing stored: the caller writes
 // the winner alone.  a is the byte one pixel left, b the one above, c above
@@ -39,7 +40,7 @@ void Costs(const RowShape *s, const uint8_t *row, const uint8_t *up, uint32_t co
     c1 += Magnitude(x - a);
     c2 += Magnitude(x - b);
     c3 += Magnitude(x - ((a + b) >> 1));
-    c4 += Magnitude(x - Paeth(static_cast<uint8_t>(a), static_cast<uint8_t>(b), up[i - bpp]));
+    c4 += Magnitude(x - Paeth(a, b, up[i - bpp]));
   }
   cost[NONE] = c0, cost[SUB] = c1, cost[UP] = c2, cost[AVERAGE] = c3, cost[PAETH] = c4;
 }

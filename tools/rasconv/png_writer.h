@@ -24,8 +24,8 @@ typedef bool (*PngSink)(void *context, const void *bytes, uint32_t count);
 struct PngWriter;
 
 // level: zlib's 1 to 9; threads 1 deflates on the calling thread, and so
-// does any number for an image too small to share.  Null when memory (or a
-// thread) runs out or the sink fails.
+// does any number for an image of one block (512 KiB of rows).  Null when
+// memory runs out or the sink fails.
 PngWriter *PngWriterBegin(const PngFormat *format, int level, int threads, PngSink sink, void *context);
 // One row of the image's samples, packed from the high bits.  False once
 // anything failed: then the writer only waits for PngWriterAbandon (or
@@ -38,8 +38,7 @@ bool PngWriterFinish(PngWriter *w);
 void PngWriterAbandon(PngWriter *w);
 
 // For tests: the bytes of rows a worker takes at a time (0: the writer's
-// own size) and the image size in bytes below which the writer keeps to one
-// stream (0: its own).  A block always holds a deflate window's worth.
-void PngWriterTune(uint32_t blockBytes, uint32_t singleStreamBytes);
+// own size).  A block always holds a deflate window's worth.
+void PngWriterTune(uint32_t blockBytes);
 
 #endif
