@@ -56,13 +56,7 @@ struct Shape {
 size_t RowBytes(const Shape &s) { return (static_cast<size_t>(s.width) * (s.colour == PNG_RGB ? 3 : 1) * s.depth + 7) / 8; }
 
 PngFormat Format(const Shape &s) {
-  PngFormat f;
-  memset(&f, 0, sizeof f);
-  f.width = s.width;
-  f.height = s.height;
-  f.bitDepth = s.depth;
-  f.colour = s.colour;
-  f.paletteCount = 1 << s.depth;
+  PngFormat f = {s.width, s.height, s.depth, s.colour, 1 << s.depth, {}};
   for (int i = 0; i < f.paletteCount; i++) f.palette[i][0] = f.palette[i][1] = f.palette[i][2] = static_cast<uint8_t>(i * 7);
   return f;
 }
