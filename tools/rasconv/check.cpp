@@ -4,24 +4,25 @@
 #include <stdlib.h>
 
 #include "tools/rasconv/commands.h"
+#include "tools/rasconv/job_text.h"
 #include "tools/rasconv/json.h"
 #include "tools/rasconv/whole_file.h"
 
 namespace {
 
 void PrintDefectJson(DefectKind kind, const Defect &d, bool first) {
-  printf("%s{\"defect\":\"%s\",\"detail\":", first ? "" : ",", DefectName(kind));
+  JobTextPrint(stdout, "%s{\"defect\":\"%s\",\"detail\":", first ? "" : ",", DefectName(kind));
   PrintJsonString(stdout, d.detail);
   if (const char *unit = DefectCountUnit(kind))
-    printf(",\"count\":%llu,\"unit\":\"%s\"", static_cast<unsigned long long>(d.count), unit);
-  fputc('}', stdout);
+    JobTextPrint(stdout, ",\"count\":%llu,\"unit\":\"%s\"", static_cast<unsigned long long>(d.count), unit);
+  JobTextPrint(stdout, "}");
 }
 
 void PrintDefects(const char *file, const Analysis &a, bool json) {
   if (json) {
-    fputs("{\"file\":", stdout);
+    JobTextPrint(stdout, "{\"file\":");
     PrintJsonString(stdout, file);
-    printf(",\"clean\":%s,\"defects\":[", a.defectCount == 0 ? "true" : "false");
+    JobTextPrint(stdout, ",\"clean\":%s,\"defects\":[", a.defectCount == 0 ? "true" : "false");
   }
   bool first = true;
   for (int k = 0; k < DEFECT_KINDS; k++) {
@@ -29,10 +30,10 @@ void PrintDefects(const char *file, const Analysis &a, bool json) {
     if (!d.found) continue;
     DefectKind kind = static_cast<DefectKind>(k);
     if (json) PrintDefectJson(kind, d, first);
-    else printf("%s: %s: %s\n", file, DefectName(kind), d.detail);
+    else JobTextPrint(stdout, "%s: %s: %s\n", file, DefectName(kind), d.detail);
     first = false;
   }
-  if (json) fputs("]}\n", stdout);
+  if (json) JobTextPrint(stdout, "]}\n");
   fflush(stdout);
 }
 

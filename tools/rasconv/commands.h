@@ -19,6 +19,8 @@ struct CommandOptions {
   int32_t depth;       // encode: 0 keeps the input's depth
   bool rle;            // encode, repair: byte-encoded output
   bool standard;       // repair: standard output, said explicitly
+  int jobs;            // files at once, each on a thread of its own
+  bool quiet;          // no progress bar, no notes about what went well
 };
 
 // `out` is null for the commands that write no file.

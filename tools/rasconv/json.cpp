@@ -1,8 +1,11 @@
 #include "tools/rasconv/json.h"
 
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <windows.h>
 
+#include "tools/rasconv/job_text.h"
 #include "tools/rasconv/messages.h"
 
 namespace {
@@ -34,24 +37,33 @@ char *ToUtf8(const char *text) {
 
 void PrintJsonString(FILE *out, const char *text) {
   char *utf8 = ToUtf8(text);
-  fputc('"', out);
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(utf8 ? utf8 : text); *p; p++) {
-    if (*p == '"' || *p == '\\') fprintf(out, "\\%c", *p);
-    else if (*p < 0x20) fprintf(out, "\\u%04x", *p);
-    else if (*p < 0x80 || utf8) fputc(*p, out);
-    else fputs("\\ufffd", out);  // a byte the code page could not convert
+  const unsigned char *from = reinterpret_cast<const unsigned char *>(utf8 ? utf8 : text);
+  // At most six bytes for each byte of text (\u00XX), and the quotes.
+  char *json = static_cast<char *>(malloc(strlen(reinterpret_cast<const char *>(from)) * 6 + 3));
+  char *at = json;
+  if (json) *at++ = '"';
+  for (const unsigned char *p = from; json && *p; p++) {
+    if (*p == '"' || *p == '\\') at += sprintf(at, "\\%c", *p);
+    else if (*p < 0x20) at += sprintf(at, "\\u%04x", *p);
+    else if (*p < 0x80 || utf8) *at++ = static_cast<char>(*p);
+    else at += sprintf(at, "\\ufffd");  // a byte the code page could not convert
   }
-  fputc('"', out);
+  if (json) {
+    *at++ = '"';
+    *at = 0;
+    JobTextPrint(out, "%s", json);
+  }
+  free(json);
   free(utf8);
 }
 
 void PrintJsonFailure(const char *file, const Outcome &o) {
   char cause[400];
   OutcomeCause(o, cause, sizeof cause);
-  fputs("{\"file\":", stdout);
+  JobTextPrint(stdout, "{\"file\":");
   PrintJsonString(stdout, file);
-  fputs(",\"error\":", stdout);
+  JobTextPrint(stdout, ",\"error\":");
   PrintJsonString(stdout, cause);
-  fputs("}\n", stdout);
+  JobTextPrint(stdout, "}\n");
   fflush(stdout);
 }

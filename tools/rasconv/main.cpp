@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "tools/rasconv/commands.h"
+#include "tools/rasconv/jobs.h"
 #include "tools/rasconv/messages.h"
 #include "tools/rasconv/progress.h"
 
@@ -25,6 +26,8 @@ enum {
   OPT_DEPTH = 32,
   OPT_RLE = 64,
   OPT_STD = 128,
+  OPT_JOBS = 256,
+  OPT_QUIET = 512,
 };
 
 struct Command {
@@ -44,12 +47,12 @@ bool DecodeTakes(const char *out, const CommandOptions *o) {
 }
 
 const Command COMMANDS[] = {
-    {"info", false, OUTPUT_NONE, OPT_JSON, CommandInfo, nullptr, nullptr},
-    {"check", false, OUTPUT_NONE, OPT_JSON, CommandCheck, nullptr, nullptr},
-    {"decode", true, OUTPUT_PNG, OPT_OUT_DIR | OPT_TO | OPT_THREADS | OPT_FAST, CommandDecode, DecodeTakes,
+    {"info", false, OUTPUT_NONE, OPT_JSON | OPT_JOBS | OPT_QUIET, CommandInfo, nullptr, nullptr},
+    {"check", false, OUTPUT_NONE, OPT_JSON | OPT_JOBS | OPT_QUIET, CommandCheck, nullptr, nullptr},
+    {"decode", true, OUTPUT_PNG, OPT_OUT_DIR | OPT_TO | OPT_THREADS | OPT_FAST | OPT_JOBS | OPT_QUIET, CommandDecode, DecodeTakes,
      "%s: output must end in .png, .ppm, .pgm, .pbm or .pam"},
-    {"encode", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_TO | OPT_DEPTH | OPT_RLE, CommandEncode, nullptr, nullptr},
-    {"repair", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_RLE | OPT_STD, CommandRepair, nullptr, nullptr},
+    {"encode", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_TO | OPT_DEPTH | OPT_RLE | OPT_JOBS | OPT_QUIET, CommandEncode, nullptr, nullptr},
+    {"repair", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_RLE | OPT_STD | OPT_JOBS | OPT_QUIET, CommandRepair, nullptr, nullptr},
 };
 
 const char USAGE[] =
@@ -65,6 +68,8 @@ const char USAGE[] =
     "  rasconv repair IN.ras OUT.ras [--rle|--std]\n"
     "  rasconv repair IN.ras... --out-dir DIR [--rle|--std]\n"
     "  rasconv --help | --version\n"
+    "Every command also takes --jobs N (files at once, 1 to 64; one per processor\n"
+    "by default) and --quiet (-q: no progress bar, no notes).\n"
     "\"-\" as a file name is standard input or output (PNM, PAM or Sun raster data);\n"
     "decode to \"-\" writes PAM unless --to says otherwise.  Exit status: 0 done,\n"
     "1 when any file failed, 2 for a usage error.\n";
@@ -101,6 +106,11 @@ bool TakeThreads(CommandOptions *o, const Command *, const char *v) {
   o->threads = atoi(v);
   return o->threads >= 1 && o->threads <= 64;
 }
+bool TakeQuiet(CommandOptions *o, const Command *, const char *) { return o->quiet = true; }
+bool TakeJobs(CommandOptions *o, const Command *, const char *v) {
+  o->jobs = atoi(v);
+  return o->jobs >= 1 && o->jobs <= 64;
+}
 bool TakeDepth(CommandOptions *o, const Command *, const char *v) {
   o->depth = atoi(v);
   return o->depth == 1 || o->depth == 4 || o->depth == 8 || o->depth == 24 || o->depth == 32;
@@ -123,6 +133,9 @@ const Option OPTIONS[] = {
     {"--depth", OPT_DEPTH, true, TakeDepth, "--depth %s: must be 1, 4, 8, 24 or 32"},
     {"--rle", OPT_RLE, false, TakeRle, nullptr},
     {"--std", OPT_STD, false, TakeStd, nullptr},
+    {"--jobs", OPT_JOBS, true, TakeJobs, "--jobs %s: must be 1 to 64"},
+    {"--quiet", OPT_QUIET, false, TakeQuiet, nullptr},
+    {"-q", OPT_QUIET, false, TakeQuiet, nullptr},
 };
 
 int ProcessorCount() {
@@ -135,6 +148,7 @@ int ProcessorCount() {
 int ParseArguments(const Command *c, int argc, char **argv, CommandOptions *o, const char **files, int *count) {
   memset(o, 0, sizeof *o);
   o->threads = ProcessorCount();
+  o->jobs = ProcessorCount() < 64 ? ProcessorCount() : 64;
   *count = 0;
   for (int i = 2; i < argc; i++) {
     const char *a = argv[i];
@@ -188,17 +202,60 @@ int RunOne(PluginHost *host, const Command *c, const CommandOptions *o, const ch
   return OutcomeStatus(outcome);
 }
 
-// Runs the command on every file; the exit status.
+// The files of a run on several threads (jobs.h).
+struct Batch {
+  const Command *command;
+  CommandOptions options;  // the run's, with each job's share of the deflate threads
+  const char **files;
+  const char *single;
+};
+
+int RunBatchFile(PluginHost *host, int index, void *context) {
+  const Batch *b = static_cast<const Batch *>(context);
+  return RunOne(host, b->command, &b->options, b->files[index], b->single);
+}
+
+bool ReadsStandardInput(int index, void *context) {
+  return !strcmp(static_cast<const Batch *>(context)->files[index], "-");
+}
+
+// The bar of a run on several threads counts the files that make images.
+const char *BatchVerb(const Command *c) {
+  if (c->run == CommandDecode) return "decoding";
+  if (c->run == CommandEncode) return "encoding";
+  if (c->run == CommandRepair) return "repairing";
+  return nullptr;
+}
+
+// Several files at once, one per thread: the deflate threads are shared
+// among the jobs, so that the run never starts more than --threads of them.
+// The exit status, or -1 when no thread could start.
+int RunBatch(const PluginHost *host, const Command *c, const CommandOptions *o, const char **files, int count,
+             int jobs, const char *single) {
+  Batch batch = {c, *o, files, single};
+  batch.options.threads = o->threads / jobs > 1 ? o->threads / jobs : 1;
+  JobPlan plan = {count, jobs, RunBatchFile, ReadsStandardInput, &batch, BatchVerb(c)};
+  return RunJobs(host, &plan);
+}
+
+// Runs the command on every file; the exit status.  One job runs the files
+// in turn on this thread, each image with its own bar.
 int Run(const Command *c, const CommandOptions *o, const char **files, int count, const char *single) {
   if (o->outDir && !CreateDirectoryA(o->outDir, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
     ReportOutcome(Failed(CAUSE_CANNOT_MAKE_DIRECTORY, o->outDir, GetLastError()));
     return 1;
   }
+  int jobs = o->jobs < count ? o->jobs : count;
+  ProgressSetUp(o->quiet, jobs == 1);
+  NoticesQuiet(o->quiet);
   PluginHost host;
   Outcome started = PluginHostStart(&host);
   ReportOutcome(started);
   if (!OutcomeDone(started)) return 1;
-  int status = 0;
+  int status = jobs > 1 ? RunBatch(&host, c, o, files, count, jobs, single) : -1;
+  if (status >= 0) return status;
+  ProgressSetUp(o->quiet, true);  // one job, or no thread could start
+  status = 0;
   for (int i = 0; i < count; i++) {
     ProgressBatch(i + 1, count);
     status |= RunOne(&host, c, o, files[i], single);

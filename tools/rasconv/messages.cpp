@@ -5,9 +5,19 @@
 #include <windows.h>
 
 #include "boundary/host.h"
+#include "tools/rasconv/job_text.h"
 #include "tools/rasconv/progress.h"
 
 namespace {
+
+bool quietNotices = false;
+
+// "rasconv: FILE: text" on standard error: kept by a job of a run on
+// several threads, else printed on a line of its own.
+void ErrorLine(const char *file, const char *text) {
+  if (!JobTextBound()) ProgressBreakLine();
+  JobTextPrint(stderr, "rasconv: %s: %s\n", file, text);
+}
 
 // A short reason for a system error ("no such file or directory", ...).
 void SystemReason(uint32_t error, char *text, size_t size) {
@@ -97,16 +107,17 @@ void ReportOutcome(const Outcome &o) {
   if (o.cause == CAUSE_NONE || o.cause == CAUSE_DEFECTS_FOUND) return;
   char cause[400];
   OutcomeCause(o, cause, sizeof cause);
-  ProgressBreakLine();
-  fprintf(stderr, "rasconv: %s: %s\n", o.file, cause);
+  ErrorLine(o.file, cause);
 }
 
+void NoticesQuiet(bool quiet) { quietNotices = quiet; }
+
 void Notice(const char *file, const char *format, ...) {
-  ProgressBreakLine();
-  fprintf(stderr, "rasconv: %s: ", file);
+  if (quietNotices) return;
+  char text[600];
   va_list args;
   va_start(args, format);
-  vfprintf(stderr, format, args);
+  vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  fputc('\n', stderr);
+  ErrorLine(file, text);
 }
