@@ -65,3 +65,5 @@ TEST(FuzzInputs, RoundTrip) { EXPECT_GT(RunFolders("round_trip", FuzzRoundTrip),
 TEST(FuzzInputs, Save) { EXPECT_GT(RunFolders("save", FuzzSave), 0u); }
 TEST(FuzzInputs, Analyse) { EXPECT_GT(RunFolders("analyse", FuzzAnalyse), 0u); }
 TEST(FuzzInputs, Netpbm) { EXPECT_GT(RunFolders("netpbm", FuzzNetpbm), 0u); }
+TEST(FuzzInputs, Png) { EXPECT_GT(RunFolders("png", FuzzPng), 0u); }
+TEST(FuzzInputs, JpegCheck) { EXPECT_GT(RunFolders("jpeg_check", FuzzJpegCheck), 0u); }

@@ -20,5 +20,9 @@ int FuzzAnalyse(const uint8_t *data, size_t size);
 
 // Bytes for the converter's netpbm and PAM reader.
 int FuzzNetpbm(const uint8_t *data, size_t size);
+// Bytes for the converter's PNG reader.
+int FuzzPng(const uint8_t *data, size_t size);
+// Bytes for the converter's JPEG check.
+int FuzzJpegCheck(const uint8_t *data, size_t size);
 
 #endif

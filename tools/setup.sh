@@ -3,18 +3,18 @@
 # the MinGW-w64 i686 toolchain, Wine with 32-bit support (the i386
 # architecture is added for it), GoogleTest's sources, netpbm and ImageMagick
 # (interoperability tests), stb (rasconv's image readers), zlib for the MinGW
-# target (rasconv's PNG writer), hyperfine and GNU time (the converter
-# benchmark), clang with its runtimes and multilib (the native sanitizer and
-# fuzzing lane), qemu-user (the native lane runs a test under processor
-# models without SSE2), Pillow for Debian's /usr/bin/python3 (a peer in the
-# check and repair test).
+# target (rasconv's PNG writer and reader) and for -m32 (the native lane),
+# hyperfine and GNU time (the converter benchmark), clang with its runtimes
+# and multilib (the native sanitizer and fuzzing lane), qemu-user (the
+# native lane runs a test under processor models without SSE2), Pillow for
+# Debian's /usr/bin/python3 (a peer in the check and repair test).
 set -e
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
 need=""
 for p in cmake make binutils g++-mingw-w64-i686 googletest netpbm imagemagick \
-         gcc-multilib g++-multilib clang libclang-rt-14-dev libstb-dev libz-mingw-w64-dev \
+         gcc-multilib g++-multilib clang libclang-rt-14-dev libstb-dev libz-mingw-w64-dev lib32z1-dev \
          hyperfine time wine wine32:i386 qemu-user python3-pil; do
   have "$p" || need="$need $p"
 done

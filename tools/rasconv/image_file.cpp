@@ -6,7 +6,10 @@
 #include <stb_image.h>
 #include <zlib.h>
 
+#include "tools/rasconv/jpeg_check.h"
 #include "tools/rasconv/netpbm.h"
+#include "tools/rasconv/png_reader.h"
+#include "tools/rasconv/read_bridge.h"
 #include "tools/rasconv/whole_file.h"
 
 namespace {
@@ -56,6 +59,10 @@ int32_t TakePalette(const uint8_t *data, uint32_t size, uint8_t palette[256][3],
 
 ImageStatus ReadWithStb(const uint8_t *data, uint32_t size, Image *image) {
   int w = 0, h = 0, comp = 0;
+  if (IsJpeg(data, size)) {  // stb would pad a cut scan: checked first
+    ImageStatus checked = CheckJpegImage(data, size);
+    if (checked != IMAGE_OK) return checked;
+  }
   if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp)) return IMAGE_NOT_RECOGNISED;
   static const uint8_t PNG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   bool png = size >= 33 && memcmp(data, PNG, 8) == 0;
@@ -91,7 +98,9 @@ ImageStatus ReadImage(HostFiles *files, const char *path, Image *image, uint32_t
   uint32_t size = 0;
   memset(image, 0, sizeof *image);
   if (!ReadWholeFile(files, path, &data, &size, systemError)) return IMAGE_CANNOT_OPEN;
-  ImageStatus status = IsNetpbm(data, size) ? ReadNetpbm(data, size, image) : ReadWithStb(data, size, image);
+  ImageStatus status = IsNetpbm(data, size) ? ReadNetpbm(data, size, image)
+                       : IsPng(data, size)  ? ReadPngImage(data, size, image)
+                                            : ReadWithStb(data, size, image);
   free(data);
   return status;
 }
