@@ -357,8 +357,14 @@ bool Decode(const uint8_t *data, uint32_t size, const Layout &l, const ReadOptio
            : l.header.interlaced ? "interlaced (rows of all 7 passes)" : nullptr;
   }
   inflateEnd(&f.z);
-  if (end == FLOW_NO_MEMORY) return ReadFail(result, READ_NO_MEMORY, "out of memory (zlib)");
   if (end == FLOW_OK && !d.badFilter && !l.cut) return true;
+  Image none;  // counting rows only: nothing to keep
+  memset(&none, 0, sizeof none);
+  if (!image) image = &none;
+  if (end == FLOW_NO_MEMORY) {
+    ImageFree(image);
+    return ReadFail(result, READ_NO_MEMORY, "out of memory (zlib)");
+  }
   if (end == FLOW_OK && !d.badFilter) {  // all there, but the file ends before IEND
     kind = READ_TRUNCATED;
     what = l.cutWhere;
@@ -368,17 +374,12 @@ bool Decode(const uint8_t *data, uint32_t size, const Layout &l, const ReadOptio
     result->rowsMissing = 0;
     ReadFail(result, kind, "%s: %s%s", kind == READ_TRUNCATED ? "truncated" : "corrupt",
              kind == READ_TRUNCATED && what == l.cutWhere ? "file ends " : "", what);
-    result->padded = options->keepDamaged && image && image->pixels;
-    if (!result->padded && image) ImageFree(image);
+    result->padded = options->keepDamaged && image->pixels;
+    if (!result->padded) ImageFree(image);
     return false;
   }
-  if (!image) {
-    Image none;
-    memset(&none, 0, sizeof none);
-    ReadDamage(result, options, &none, kind, what, total - d.rows, total);
-    return false;
-  }
-  return ReadDamage(result, options, image, kind, what, total - d.rows, total);
+  ReadDamage(result, options, image, kind, what, total - d.rows, total);  // keeps the image or frees it
+  return false;
 }
 
 // Everything after the signature; false with the result set.
@@ -390,7 +391,8 @@ bool Read(const uint8_t *data, uint32_t size, const ReadOptions *options, Image 
   const Header &h = l.header;
   if (!l.firstIdat) {
     uint32_t total = TotalRows(h);
-    return ReadDamage(result, options, image, READ_TRUNCATED, nullptr, total, total);
+    ReadDamage(result, options, image, READ_TRUNCATED, nullptr, total, total);
+    return false;
   }
   uint32_t idat = l.idatBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(l.idatBytes);
   uint32_t perByte = READ_RATIO_DEFLATE * 8 / (h.samples * h.depth);
