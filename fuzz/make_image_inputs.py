@@ -55,7 +55,7 @@ def pillow_png(name, im, **save):
     reference(name, W, H, channels, palette, data)
 
 
-def magick_png(name, source, *options, rounded16=False):
+def magick_png(name, source, *options, rounded16=False, mode="RGB"):
     path = os.path.join(PNG, name + ".png")
     ppm = io.BytesIO()
     source.save(ppm, "PPM")
@@ -65,8 +65,8 @@ def magick_png(name, source, *options, rounded16=False):
         samples = [raw[i] << 8 | raw[i + 1] for i in range(0, len(raw), 2)]
         reference(name, W, H, 3, b"", [(v * 255 + 32767) // 65535 for v in samples])
         return
-    back = Image.open(path).convert("RGB")
-    reference(name, W, H, 3, b"", back.tobytes())
+    back = Image.open(path).convert(mode)
+    reference(name, W, H, len(mode), b"", back.tobytes())
 
 
 def main():
@@ -85,6 +85,8 @@ def main():
     grey16.putdata([(x * 2851 + y * 977) % 65536 for y in range(H) for x in range(W)])
     pillow_png("pillow_grey16", grey16)
     magick_png("magick_interlaced", im, "-interlace", "PNG")
+    magick_png("magick_grey2_interlaced", im, "-colorspace", "gray", "-depth", "2", "-interlace", "PNG",
+               "-define", "png:color-type=0", "-define", "png:bit-depth=2", mode="L")
     magick_png("magick_rgb16", im, "-depth", "16", "-define", "png:bit-depth=16", rounded16=True)
     im.save(os.path.join(JPEG, "pillow_baseline.jpg"), quality=85)
     im.save(os.path.join(JPEG, "pillow_444.jpg"), quality=95, subsampling=0)

@@ -187,6 +187,7 @@ TEST(PngReader, RefusesDamageNamingIt) {
 TEST(PngReader, KeepsDamagedRowsOnlyWhenAsked) {
   Bytes cut = Cut(Header(4, 3, 8, 0), Rows(3, 4), 2 + 5 + 10, true);
   Read kept(cut, {0, true});
+  EXPECT_FALSE(kept.ok);
   EXPECT_TRUE(kept.r.padded);
   EXPECT_EQ(kept.r.rowsMissing, 1u);
   EXPECT_EQ(kept.r.rows, 3u);
@@ -323,7 +324,7 @@ TEST(PngReader, MatchesPeersOnRealFiles) {
     EXPECT_EQ(r.Pixels(), Bytes(want.begin() + used + 3 * entries, want.end()));
   }
   closedir(d);
-  EXPECT_GE(files, 9);
+  EXPECT_GE(files, 10);
 }
 
 }  // namespace
