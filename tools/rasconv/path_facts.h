@@ -25,7 +25,7 @@ struct PathFacts {
   uint32_t error;       // PATH_UNKNOWN: the system error
 };
 
-// Looks without opening for reading or writing: a FIFO is not consumed.
+// Looks without reading or writing; a FIFO is not even opened.
 PathFacts PathFactsOf(const wchar_t *path);
 void PathFactsFree(PathFacts *facts);
 
