@@ -1,11 +1,12 @@
 // fltLoad speed on large images held in memory, beside the two memcpy
 // references over the same byte count.  Run by tools/bench.sh.
-#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "bench/common.h"
+#include "bench/images.h"
 #include "bench/paths.h"
+#include "sunraster/run_token.h"
 #include "support/plugin.h"
 
 namespace {
@@ -13,46 +14,15 @@ namespace {
 const uint32_t IMAGE_SIZE = 4000;  // width and height of every image
 const int32_t READ_BUFFER = 65536;
 
-uint32_t rng = 12345;
-uint32_t Random() {
-  rng = rng * 1664525u + 1013904223u;
-  return rng >> 8;
-}
-
-// A photograph-like scene: a sky band (a smooth gradient with light noise:
-// many short runs), a clipped highlight (long runs) and textured ground
-// (noise of a few levels: long literal stretches, few runs).
-uint8_t Photo(uint32_t x, uint32_t y, int channel) {
-  int q;
-  if (y < 1000) {
-    int n = (int)(Random() % 5) - 2;
-    q = 150 + channel * 20 + (int)(y * 60 / 1000) + (n > 0 ? n - 1 : n < 0 ? n + 1 : 0);
-  } else if ((x - 2800.0) * (x - 2800.0) + (y - 1800.0) * (y - 1800.0) < 500.0 * 500.0) {
-    q = 255;
-  } else {
-    double v = 128 + 70 * sin(x * 0.004 + channel + sin(y * 0.003) * 2) + 40 * cos(y * 0.005 - x * 0.001) +
-               10 * sin(x * 0.3) * cos(y * 0.2);
-    q = (int)v + (int)(Random() % 7) - 3;
-  }
-  return (uint8_t)(q < 0 ? 0 : q > 255 ? 255 : q);
-}
-
-// Smooth gradients with light noise everywhere: a run every ten bytes or
-// so, the densest token stream of the set (no goal; shown for scale).
-uint8_t SmoothNoisy(uint32_t x, uint32_t y) {
-  double v = 128 + 70 * sin(x * 0.004 + sin(y * 0.003) * 2) + 40 * cos(y * 0.005 - x * 0.001);
-  int n = (int)(Random() % 5) - 2;
-  int q = (int)v + (n > 0 ? n - 1 : n < 0 ? n + 1 : 0);
-  return (uint8_t)(q < 0 ? 0 : q > 255 ? 255 : q);
-}
-
 // Tokens of an encoded stream: runs and literal bytes.
 std::string TokenNote(const Bytes &encoded) {
   size_t runs = 0, literals = 0;
   for (size_t i = 0; i < encoded.size();) {
-    if (encoded[i] != 0x80) { literals++; i++; }
-    else if (i + 1 < encoded.size() && encoded[i + 1] == 0) { literals++; i += 2; }
-    else { runs++; i += 3; }
+    RunToken t = TokenAt(&encoded[i], encoded.size() - i);
+    if (t.size == 0) break;
+    if (t.length > 1) runs++;
+    else literals++;
+    i += t.size;
   }
   char s[80];
   snprintf(s, sizeof s, "%.2f M runs, %.1f M literal bytes", runs / 1e6, literals / 1e6);
@@ -68,13 +38,6 @@ struct LoadCase {
   std::string note;
 };
 
-Bytes Gray(uint32_t w, uint32_t h) {
-  Bytes b((size_t)w * h);
-  for (uint32_t y = 0; y < h; y++)
-    for (uint32_t x = 0; x < w; x++) b[(size_t)y * w + x] = Photo(x, y, 0);
-  return b;
-}
-
 Bytes GreyMap() {
   Bytes map(768);
   for (int i = 0; i < 768; i++) map[i] = (uint8_t)(i % 256);
@@ -84,43 +47,33 @@ Bytes GreyMap() {
 std::vector<LoadCase> Cases() {
   std::vector<LoadCase> cases;
   const size_t pixels = (size_t)IMAGE_SIZE * IMAGE_SIZE;
-  Bytes gray = Gray(IMAGE_SIZE, IMAGE_SIZE);
+  Scene scene(12345);
+  auto photo = [&](uint32_t x, uint32_t y, int c) { return scene.Photo(x, y, c); };
+  Bytes gray = Draw(IMAGE_SIZE, IMAGE_SIZE, 1, IMAGE_SIZE, photo);
   Bytes encoded = EncodeValidRuns(gray.data(), gray.size());
   cases.push_back({"8-bit encoded, photo-like", RasImage(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded),
                    (uint32_t)pixels, "fresh", 2.0, TokenNote(encoded)});
-  Bytes smooth(pixels);
-  for (uint32_t y = 0; y < IMAGE_SIZE; y++)
-    for (uint32_t x = 0; x < IMAGE_SIZE; x++) smooth[(size_t)y * IMAGE_SIZE + x] = SmoothNoisy(x, y);
+  // The densest token stream of the set (no goal; shown for scale).
+  Bytes smooth = Draw(IMAGE_SIZE, IMAGE_SIZE, 1, IMAGE_SIZE,
+                      [&](uint32_t x, uint32_t y, int c) { return scene.SmoothNoisy(x, y, c); });
   encoded = EncodeValidRuns(smooth.data(), smooth.size());
   cases.push_back({"8-bit encoded, smooth, light noise", RasImage(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded),
                    (uint32_t)pixels, "fresh", 0, TokenNote(encoded)});
   smooth = Bytes();
 
-  // Flat: a few large areas of one value each.
-  Bytes flat(pixels);
-  for (uint32_t y = 0; y < IMAGE_SIZE; y++)
-    for (uint32_t x = 0; x < IMAGE_SIZE; x++) flat[(size_t)y * IMAGE_SIZE + x] = (uint8_t)(((x / 700) * 37 + (y / 900) * 91) & 0xFF);
+  Bytes flat = Draw(IMAGE_SIZE, IMAGE_SIZE, 1, IMAGE_SIZE, [](uint32_t x, uint32_t y, int) { return FlatAreas(x, y); });
   encoded = EncodeValidRuns(flat.data(), flat.size());
   cases.push_back({"8-bit encoded, flat", RasImage(IMAGE_SIZE, IMAGE_SIZE, 8, 2, GreyMap(), encoded), (uint32_t)pixels,
                    "fresh", 1.5, TokenNote(encoded)});
 
-  Bytes rgb(pixels * 3);
-  for (uint32_t y = 0; y < IMAGE_SIZE; y++)
-    for (uint32_t x = 0; x < IMAGE_SIZE; x++)
-      for (int c = 0; c < 3; c++) rgb[((size_t)y * IMAGE_SIZE + x) * 3 + c] = Photo(x, y, c);
+  Bytes rgb = Draw(IMAGE_SIZE, IMAGE_SIZE, 3, 3 * IMAGE_SIZE, photo);
   cases.push_back({"24-bit standard", RasImage(IMAGE_SIZE, IMAGE_SIZE, 24, 1, {}, rgb), (uint32_t)rgb.size(), "warm", 3.0, ""});
   rgb = Bytes();
 
   cases.push_back({"8-bit standard", RasImage(IMAGE_SIZE, IMAGE_SIZE, 8, 1, GreyMap(), gray), (uint32_t)pixels, "warm", 3.0, ""});
 
-  // 1 bit, ordered dither of the photo: bit 1 is black.
-  static const int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-  const uint32_t stride = IMAGE_SIZE / 8;
-  Bytes bits((size_t)stride * IMAGE_SIZE, 0);
-  for (uint32_t y = 0; y < IMAGE_SIZE; y++)
-    for (uint32_t x = 0; x < IMAGE_SIZE; x++)
-      if (gray[(size_t)y * IMAGE_SIZE + x] < BAYER[y & 3][x & 3] * 16 + 8)
-        bits[(size_t)y * stride + x / 8] |= (uint8_t)(0x80 >> (x & 7));
+  // 1 bit, the photo dithered.
+  Bytes bits = Dither(gray, IMAGE_SIZE, IMAGE_SIZE, IMAGE_SIZE, IMAGE_SIZE / 8);
   encoded = EncodeValidRuns(bits.data(), bits.size());
   cases.push_back({"1-bit encoded, dithered", RasImage(IMAGE_SIZE, IMAGE_SIZE, 1, 2, {}, encoded), (uint32_t)bits.size(),
                    "fresh", 4.0, TokenNote(encoded)});

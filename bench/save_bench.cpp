@@ -3,31 +3,17 @@
 // rows already in the file's layout (one memcpy per row), so the figures show
 // the DLL's own work beside the two memcpy references over the same bytes.
 // Run by tools/bench.sh.
-#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "bench/common.h"
+#include "bench/images.h"
 #include "bench/paths.h"
 #include "support/plugin.h"
 
 namespace {
 
 const uint32_t EDGE = 4000;  // width and height of every image
-
-uint32_t rng = 4242;
-uint32_t Random() {
-  rng = rng * 1664525u + 1013904223u;
-  return rng >> 8;
-}
-
-// A smooth scene with a little sensor noise (as in the load benchmark).
-uint8_t Photo(uint32_t x, uint32_t y, int channel) {
-  double v = 128 + 70 * sin(x * 0.004 + channel + sin(y * 0.003) * 2) + 40 * cos(y * 0.005 - x * 0.001);
-  int n = (int)(Random() % 5) - 2;
-  int q = (int)v + (n > 0 ? n - 1 : n < 0 ? n + 1 : 0);
-  return (uint8_t)(q < 0 ? 0 : q > 255 ? 255 : q);
-}
 
 // The host side of one save: the converted image in the file's layout.
 struct Image {
@@ -67,33 +53,26 @@ Image Make(const char *name, int32_t depth, int32_t colors, double encodedGoal =
   im.depth = depth;
   im.colors = colors;
   im.stride = depth == 1 ? (EDGE / 8 + 1) & ~1u : ((EDGE * depth / 8) + 1) & ~1u;
-  im.rows.assign((size_t)im.stride * EDGE, 0);
   return im;
 }
 
 std::vector<Image> Images() {
   std::vector<Image> images;
+  // The load benchmark's smooth scene with light noise (in colour too).
+  Scene scene(4242);
+  auto photo = [&](uint32_t x, uint32_t y, int c) { return scene.SmoothNoisy(x, y, c); };
   Image gray = Make("8-bit photo-like", 8, 256);
-  for (uint32_t y = 0; y < EDGE; y++)
-    for (uint32_t x = 0; x < EDGE; x++) gray.rows[(size_t)y * gray.stride + x] = Photo(x, y, 0);
+  gray.rows = Draw(EDGE, EDGE, 1, gray.stride, photo);
 
   Image flat = Make("8-bit flat", 8, 256, 2.0);
-  for (uint32_t y = 0; y < EDGE; y++)
-    for (uint32_t x = 0; x < EDGE; x++)
-      flat.rows[(size_t)y * flat.stride + x] = (uint8_t)(((x / 700) * 37 + (y / 900) * 91) & 0xFF);
+  flat.rows = Draw(EDGE, EDGE, 1, flat.stride, [](uint32_t x, uint32_t y, int) { return FlatAreas(x, y); });
 
   Image rgb = Make("24-bit photo-like", 24, 0);
-  for (uint32_t y = 0; y < EDGE; y++)
-    for (uint32_t x = 0; x < EDGE; x++)
-      for (int c = 0; c < 3; c++) rgb.rows[(size_t)y * rgb.stride + x * 3 + c] = Photo(x, y, c);
+  rgb.rows = Draw(EDGE, EDGE, 3, rgb.stride, photo);
 
-  // 1 bit, ordered dither of the photo: bit 1 is black.
-  static const int BAYER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  // 1 bit, the photo dithered.
   Image bits = Make("1-bit dithered", 1, 2);
-  for (uint32_t y = 0; y < EDGE; y++)
-    for (uint32_t x = 0; x < EDGE; x++)
-      if (gray.rows[(size_t)y * gray.stride + x] < BAYER[y & 3][x & 3] * 16 + 8)
-        bits.rows[(size_t)y * bits.stride + x / 8] |= (uint8_t)(0x80 >> (x & 7));
+  bits.rows = Dither(gray.rows, gray.stride, EDGE, EDGE, bits.stride);
 
   images.push_back(std::move(gray));
   images.push_back(std::move(flat));
@@ -129,16 +108,7 @@ int main() {
       }
       hostRow.assign(im.stride, 0);
       fs.files["out.ras"] = Bytes();
-      SaveRequest request;
-      memset(&request, 0, sizeof request);
-      request.fileName = "out.ras";
-      request.bitmap = &source;
-      request.bitsPerPixel = im.depth;
-      request.format = format;
-      request.convertBegin = Begin;
-      request.convertEnd = End;
-      request.convertRow = Row;
-      request.settings = &settings;
+      SaveRequest request = SaveRequestFor("out.ras", &source, {Begin, Row, End, 0, 0}, im.depth, format, 0, &settings);
       int32_t result = ThePlugin().save(&request);  // warm-up: the thread's settings record
       baseBytes = Kernel::LiveBytes();
       double seconds = 0;

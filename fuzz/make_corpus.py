@@ -227,6 +227,7 @@ def analyse():
     files["trailing"] = base + pattern(15)
     files["index_beyond"] = base + bytes(range(12))
     files["unpadded_short_map"] = header(5, 3, 8, 15, 1, 1, 6) + bytes(range(6)) + pattern(15)
+    files["unpadded_one_row"] = header(5, 1, 8, 5, 1, 0, 0) + pattern(5)
     files["rle_unpadded_short_map"] = header(5, 3, 8, 15, 2, 1, 6) + bytes(range(6)) + pattern(15)
     files["map_cut"] = header(4, 3, 8, 12, 1, 1, 768) + bytes(40)
     files["odd_long_map"] = header(4, 1, 8, 4, 1, 1, 800) + bytes(800) + pattern(4)

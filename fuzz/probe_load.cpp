@@ -60,7 +60,8 @@ struct Model {
     if (!UnpaddedRowLength(s.bitsPerPixel, s.width, &stride)) return;
     uint64_t fileRows = s.height > 0 ? (uint64_t)s.height : 0;
     uint64_t bitmapRows = bitmapHeight > 0 ? (uint64_t)bitmapHeight : 0;
-    bool unpadded = type != RT_BYTE_ENCODED && dataStart + fileRows * stride == size;
+    bool unpadded = type != RT_BYTE_ENCODED && dataStart <= size &&
+                    RowsUnpadded(size - dataStart, (uint32_t)fileRows, stride);
     if (!unpadded) stride = (stride + 1) & ~1u;
     rows = (uint32_t)(fileRows < bitmapRows ? fileRows : bitmapRows);
     valid = true;

@@ -21,6 +21,7 @@
 #include "fuzz/check.h"
 #include "fuzz/native_host.h"
 #include "fuzz/paths.h"
+#include "testkit/requests.h"
 #include "testkit/tokens.h"
 #include "fuzz/targets.h"
 #include "sunraster/format.h"
@@ -228,19 +229,8 @@ void SaveOnce(const uint8_t *data, size_t size) {
   }
   SetFaults(faultSel, &s);
 
-  SaveRequest request;
-  memset(&request, 0xEE, sizeof request);
-  request.fileName = "out.ras";
-  request.bitmap = &s.source;
-  request.bitsPerPixel = s.depth;
-  request.format = encoded ? FORMAT_SUN_RASTER_RLE : FORMAT_SUN_RASTER;
-  request.flags = 0x4000;
-  request.convertArg1 = 0xA1;
-  request.convertArg2 = 0xA2;
-  request.convertBegin = Begin;
-  request.convertEnd = End;
-  request.convertRow = Row;
-  request.settings = nullptr;
+  SaveRequest request = SaveRequestFor("out.ras", &s.source, {Begin, Row, End, 0xA1, 0xA2}, s.depth,
+                                        encoded ? FORMAT_SUN_RASTER_RLE : FORMAT_SUN_RASTER, 0x4000, nullptr, 0xEE);
   s.request = &request;
   current = &s;
   int32_t result = SaveRaster(&request);

@@ -12,8 +12,9 @@ enum CodecPath { CODEC_PATH_PORTABLE = 0, CODEC_PATH_SSE2 = 1 };
 // CPUID leaf 1 reports SSE2 (false on a processor without CPUID).
 bool ProcessorHasSse2();
 
-// The value of the switch that forces the portable path: set to anything
-// non-empty other than "0".  A null value means the switch is not set.
+// The rule of the switch SUNRAS_NO_SSE2, on its whole value: set to anything
+// non-empty other than "0", it forces the portable path.  A null value means
+// the switch is not set.
 bool SwitchForcesPortable(const char *value);
 
 // Chooses the path once (at library attach): SSE2 when the processor has it,

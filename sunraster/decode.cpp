@@ -5,17 +5,16 @@
 #include "sunraster/codec_path.h"
 #include "sunraster/format.h"
 #include "sunraster/simd.h"
+#include "sunraster/run_token.h"
 #include "sunraster/words.h"
 
 namespace {
 
-enum Pending { TOKEN_START, AFTER_ESCAPE, AFTER_COUNT };
-
 struct Output {
   uint8_t *at;
   uint8_t *end;
-  Pending pending;     // where a token cut by the end of a chunk stopped
-  uint32_t runLength;  // of the run whose value byte is still to come
+  uint8_t held[3];     // the bytes so far of a token cut by the end of a chunk
+  uint32_t heldCount;  // 0 at a token boundary
 };
 
 // The literal bytes a step keeps before an escape (at most 15) and the
@@ -25,6 +24,8 @@ const uint32_t FAST_ROOM = 15 + 256;
 // Input a fast step may read: a 16-byte block, and an escape at its last
 // byte brings its count and value.
 const uint32_t FAST_INPUT = 16 + 2;
+// An escape that a step finds has its count and value at hand (FAST_INPUT).
+const uint32_t ESCAPE_TOKEN_AT_HAND = 3;
 
 inline uint32_t Room(const Output *o) { return (uint32_t)(o->end - o->at); }
 
@@ -60,11 +61,11 @@ SSE2_FN const uint8_t *FastTokensSse2(Output *o, const uint8_t *p, const uint8_t
     uint32_t literal = (uint32_t)__builtin_ctz(escapes);
     p += literal;
     at += literal;
-    uint32_t n = p[1];
-    __m128i fill = _mm_set1_epi8((char)(n ? p[2] : (uint8_t)RAS_ESCAPE));
-    for (uint32_t k = 0; k <= n; k += 16) _mm_storeu_si128((__m128i *)(at + k), fill);
-    p += 2 + (n != 0);
-    at += n + 1;
+    RunToken t = EscapeToken(p, ESCAPE_TOKEN_AT_HAND);
+    __m128i fill = _mm_set1_epi8((char)t.value);
+    for (uint32_t k = 0; k < t.length; k += 16) _mm_storeu_si128((__m128i *)(at + k), fill);
+    p += t.size;
+    at += t.length;
   }
   o->at = at;
   return p;
@@ -94,45 +95,36 @@ const uint8_t *FastTokensPortable(Output *o, const uint8_t *p, const uint8_t *en
     }
     p += literal;
     at += literal;
-    uint32_t n = p[1];
-    uint32_t fill = RepeatByte(n ? p[2] : (uint8_t)RAS_ESCAPE);
-    for (uint32_t k = 0; k <= n; k += 8) {
+    RunToken t = EscapeToken(p, ESCAPE_TOKEN_AT_HAND);
+    uint32_t fill = RepeatByte(t.value);
+    for (uint32_t k = 0; k < t.length; k += 8) {
       StoreWord(at + k, fill);
       StoreWord(at + k + 4, fill);
     }
-    p += 2 + (n != 0);
-    at += n + 1;
+    p += t.size;
+    at += t.length;
   }
   o->at = at;
   return p;
 }
 
-// One byte through the token state machine, with bounded stores.
+// One byte at a time, with bounded stores: a literal at once, the bytes of
+// an escape token held until it is whole.
 void CarefulByte(Output *o, uint8_t b) {
-  switch (o->pending) {
-    case TOKEN_START:
-      if (b != RAS_ESCAPE) PutBounded(o, b);
-      else o->pending = AFTER_ESCAPE;
-      break;
-    case AFTER_ESCAPE:
-      if (b == 0) {
-        PutBounded(o, RAS_ESCAPE);
-        o->pending = TOKEN_START;
-      } else {
-        o->runLength = b + 1u;
-        o->pending = AFTER_COUNT;
-      }
-      break;
-    case AFTER_COUNT:
-      FillBounded(o, b, o->runLength);
-      o->pending = TOKEN_START;
-      break;
+  if (o->heldCount == 0 && b != RAS_ESCAPE) {
+    PutBounded(o, b);
+    return;
   }
+  o->held[o->heldCount++] = b;
+  RunToken t = EscapeToken(o->held, o->heldCount);
+  if (t.size == 0) return;
+  o->heldCount = 0;
+  FillBounded(o, t.value, t.length);
 }
 
 void DecodeSpan(Output *o, const uint8_t *p, const uint8_t *end, bool sse2) {
   while (p < end && o->at < o->end) {
-    if (o->pending == TOKEN_START) {
+    if (o->heldCount == 0) {
       p = sse2 ? FastTokensSse2(o, p, end) : FastTokensPortable(o, p, end);
       if (p == end) break;
     }
@@ -143,7 +135,7 @@ void DecodeSpan(Output *o, const uint8_t *p, const uint8_t *end, bool sse2) {
 }  // namespace
 
 uint32_t DecodeRuns(InputBuffer *in, uint32_t remaining, uint8_t *out, uint32_t capacity) {
-  Output o = {out, out + capacity, TOKEN_START, 0};
+  Output o = {out, out + capacity, {0, 0, 0}, 0};
   const bool sse2 = ActiveCodecPath() == CODEC_PATH_SSE2;
   while (remaining > 0) {
     uint32_t span = in->size - in->pos;

@@ -1,6 +1,5 @@
-// Expansion of byte-encoded (run-length) pixel data.  Tokens: a byte other
-// than 0x80 stands for itself; 0x80 0x00 for one 0x80; 0x80 n v (n 1..255)
-// for n + 1 bytes v.  Runs take no notice of rows.
+// Expansion of byte-encoded (run-length) pixel data, with the tokens of
+// sunraster/run_token.h.  Runs take no notice of rows.
 #ifndef SUNRAS_DECODE_H
 #define SUNRAS_DECODE_H
 

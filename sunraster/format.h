@@ -1,4 +1,6 @@
-// The Sun raster file layout: header fields, type numbers and row lengths.
+// The Sun raster file layout: header fields, type numbers, row lengths and
+// the pixels of a row.  One definition for the loader, rasconv's defect
+// analyser, the support kit and the fuzz targets.
 #ifndef SUNRAS_FORMAT_H
 #define SUNRAS_FORMAT_H
 
@@ -55,6 +57,22 @@ static inline bool PadToEven(uint32_t length, uint32_t *out) {
   if (length >= SIZE_LIMIT) return false;
   *out = (length + 1) & ~1u;
   return true;
+}
+
+// Rows are padded to whole 16-bit words, but unpadded rows are met too: rows
+// other than byte-encoded ones count as unpadded when the image data is
+// exactly `height` rows of the unpadded length, and as padded for any other
+// amount, smaller or larger.  Byte-encoded rows are always padded.
+static inline bool RowsUnpadded(uint64_t dataBytes, uint32_t height, uint32_t unpaddedLength) {
+  return (uint64_t)height * unpaddedLength == dataBytes;
+}
+
+// The colour index of pixel x of a row at 1, 4 or 8 bits per pixel: the
+// pixels fill each byte from its high bits down.
+static inline uint32_t RowPixelIndex(const uint8_t *row, int32_t depth, int32_t x) {
+  return depth == 8   ? row[x]
+         : depth == 4 ? (uint32_t)(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15u
+                      : (uint32_t)(row[x >> 3] >> (7 - (x & 7))) & 1u;
 }
 
 #endif

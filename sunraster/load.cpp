@@ -71,15 +71,6 @@ bool FileDepthLoadable(int32_t bitsPerPixel) {
   }
 }
 
-// Unpadded rows are told from padded ones by the file size alone: the data
-// is exactly height rows of the unpadded length.
-bool RowsUnpadded(int32_t dataStart, int32_t fileEnd, int32_t height, uint32_t stride) {
-  uint32_t bytes, end;
-  return dataStart >= 0 && fileEnd >= 0 && height >= 0 &&
-         SizeMul((uint32_t)height, stride, &bytes) && SizeAdd((uint32_t)dataStart, bytes, &end) &&
-         end == (uint32_t)fileEnd;
-}
-
 // Reads the colour map of `mapLength` bytes and builds its palette.
 int32_t ReadMap(LoadWork *w, uint32_t mapLength, PaletteEntries palette, uint32_t *colors) {
   uint8_t table[MAP_TABLE_SIZE];
@@ -182,8 +173,10 @@ int32_t SettleLayout(LoadWork *w, const LoadInputs &in, HeaderInfo *h, Layout *l
         (result = SeekOrFail(w->handle, 0, SEEK_FROM_END, &end)) != RESULT_SUCCESS ||
         (result = SeekOrFail(w->handle, current, SEEK_FROM_START, &back)) != RESULT_SUCCESS)
       return result;
-    if (!RowsUnpadded(current, end, in.fileHeight, l->stride) && !PadToEven(l->stride, &l->stride))
-      return RESULT_NO_MEMORY;
+    // Told from padded rows by the amount of data alone.
+    const bool unpadded = end >= current && in.fileHeight >= 0 &&
+                          RowsUnpadded((uint32_t)(end - current), (uint32_t)in.fileHeight, l->stride);
+    if (!unpadded && !PadToEven(l->stride, &l->stride)) return RESULT_NO_MEMORY;
   }
   const uint32_t bitmapRows = in.bitmapHeight > 0 ? (uint32_t)in.bitmapHeight : 0;
   const uint32_t fileRows = in.fileHeight > 0 ? (uint32_t)in.fileHeight : 0;

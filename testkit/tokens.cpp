@@ -1,8 +1,10 @@
 #include "testkit/tokens.h"
 
+#include "sunraster/run_token.h"
+
 namespace {
 
-const uint8_t ESCAPE = 0x80;
+const uint8_t ESCAPE = RAS_ESCAPE;
 
 // The tokens of one run of `length` copies of v.
 void PutRun(Bytes *out, uint8_t v, size_t length, bool last) {
@@ -55,19 +57,10 @@ Bytes EncodeValidRuns(const uint8_t *in, size_t n) {
 bool DecodeTokens(const uint8_t *e, size_t n, Bytes *out) {
   out->clear();
   for (size_t i = 0; i < n;) {
-    if (e[i] != ESCAPE) {
-      out->push_back(e[i++]);
-    } else if (i + 1 >= n) {
-      return false;
-    } else if (e[i + 1] == 0) {
-      out->push_back(ESCAPE);
-      i += 2;
-    } else if (i + 2 >= n) {
-      return false;
-    } else {
-      out->insert(out->end(), (size_t)e[i + 1] + 1, e[i + 2]);
-      i += 3;
-    }
+    RunToken t = TokenAt(e + i, n - i);
+    if (t.size == 0) return false;
+    out->insert(out->end(), t.length, t.value);
+    i += t.size;
   }
   return true;
 }

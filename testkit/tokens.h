@@ -1,7 +1,8 @@
-// The byte-encoded type's token rules, written out plainly as the oracle
-// that the product's encoder and decoder are compared against.  A token is
-// a literal byte other than 0x80, "80 00" for one 0x80, or "80 n v" for n + 1
-// copies of v.
+// The byte-encoded type's writer rules written out plainly, and a plain
+// token-by-token decoder over the codec's token rules (sunraster/run_token.h):
+// the oracles that the product's encoder and fast decoder are compared
+// against.  A token is a literal byte other than 0x80, "80 00" for one 0x80,
+// or "80 n v" for n + 1 copies of v.
 #pragma once
 
 #include "testkit/bytes.h"

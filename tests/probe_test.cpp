@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "support/fixture.h"
+#include "testkit/requests.h"
 
 using ProbeTest = PluginTest;
 
@@ -120,9 +121,7 @@ TEST_F(ProbeTest, ReadFailureOfTheCallersFunction) {
 TEST_F(ProbeTest, NullRecords) {
   EXPECT_EQ(ThePlugin().info(nullptr), RESULT_NULL_RECORD);
   int32_t setValues = Kernel::SetValueCount();
-  InfoRequest r;
-  memset(&r, 0, sizeof r);
-  r.settings = &settings;
+  InfoRequest r = ProbeRequest(0, nullptr, &settings, 0);
   EXPECT_EQ(ThePlugin().info(&r), RESULT_NULL_RECORD);  // no FileSummary
   EXPECT_TRUE(fs.calls.empty());
   EXPECT_EQ(Kernel::SetValueCount(), setValues + 1) << "settings are adopted first";
@@ -131,11 +130,8 @@ TEST_F(ProbeTest, NullRecords) {
 TEST_F(ProbeTest, NullSettingsUseTheThreadsRecord) {
   // The record adopted in SetUp still routes to this file system.
   fs.files["a.ras"] = RasHeader(2, 2, 1, 0, 1, 0, 0);
-  InfoRequest r;
-  memset(&r, 0, sizeof r);
   FileSummary s = Blank();
-  r.fileHandle = fs.OpenDirect("a.ras");
-  r.fileSummary = &s;
+  InfoRequest r = ProbeRequest(fs.OpenDirect("a.ras"), &s, nullptr, 0);
   int32_t setValues = Kernel::SetValueCount();
   EXPECT_EQ(ThePlugin().info(&r), 1);
   EXPECT_EQ(s.width, 2);

@@ -13,6 +13,12 @@ bool IsThreadSlotLive(ThreadSlot *slot) {
   return false;
 }
 
+// The helpers up to DropEmptySlots walk or change the lists: their caller
+// holds RegistryLock.  The two sweeps after them hold it for their list work
+// only; destructors, and the freeing of what they were handed, run after it
+// is released.
+namespace {
+
 ThreadEntry *FindThreadEntry(ThreadSlot *slot) {
   uint32_t id = GetCurrentThreadId();
   for (ThreadEntry *e = slot->entries; e; e = e->next)
@@ -29,15 +35,62 @@ void RemoveThreadEntry(ThreadSlot *slot, ThreadEntry *entry) {
   entry->previous = entry->next = nullptr;
 }
 
-void UnlinkThreadSlot(ThreadSlot *slot) {
+// Takes the slot off the list without freeing it.
+void DetachSlot(ThreadSlot *slot) {
   if (slot->previous) slot->previous->next = slot->next;
   else FirstSlot = slot->next;
   if (slot->next) slot->next->previous = slot->previous;
+}
+
+// For a slot that holds no entries: no destructor to call.
+void UnlinkThreadSlot(ThreadSlot *slot) {
+  DetachSlot(slot);
   KernelFree(slot);
 }
 
+// Takes one entry of thread `id` off its slot, from any slot; null when the
+// thread has none left.  *destructor gets the slot's destructor.
+ThreadEntry *TakeOwnEntry(uint32_t id, ThreadValueDestructor *destructor) {
+  for (ThreadSlot *s = FirstSlot; s; s = s->next)
+    for (ThreadEntry *e = s->entries; e; e = e->next)
+      if (e->threadId == id) {
+        RemoveThreadEntry(s, e);
+        *destructor = s->destructor;
+        return e;
+      }
+  return nullptr;
+}
+
+void DropEmptySlots() {
+  for (ThreadSlot *s = FirstSlot; s;) {
+    ThreadSlot *next = s->next;
+    if (!s->entries) UnlinkThreadSlot(s);
+    s = next;
+  }
+}
+
+// Thread detach.  A destructor may store values of this thread again (it
+// runs unlocked), so the walk starts over after each one, and the slots left
+// empty go only once nothing of the thread is left.
+void ReleaseOwnEntries() {
+  uint32_t id = GetCurrentThreadId();
+  for (;;) {
+    SpinLockAcquire(&RegistryLock);
+    ThreadValueDestructor destructor = nullptr;
+    ThreadEntry *entry = TakeOwnEntry(id, &destructor);
+    if (!entry) {
+      DropEmptySlots();
+      SpinLockRelease(&RegistryLock);
+      return;
+    }
+    SpinLockRelease(&RegistryLock);
+    if (destructor) destructor(entry->value);
+    KernelFree(entry);
+  }
+}
+
 // Destroys the values of a slot already taken off the list, then the slot.
-static void ReleaseDetachedSlot(ThreadSlot *slot) {
+void ReleaseDetachedSlot(ThreadSlot *slot) {
   ThreadEntry *e = slot->entries;
   while (e) {
     ThreadEntry *next = e->next;
@@ -48,12 +101,19 @@ static void ReleaseDetachedSlot(ThreadSlot *slot) {
   KernelFree(slot);
 }
 
-// Takes the slot off the list without freeing it; caller holds the lock.
-static void DetachSlot(ThreadSlot *slot) {
-  if (slot->previous) slot->previous->next = slot->next;
-  else FirstSlot = slot->next;
-  if (slot->next) slot->next->previous = slot->previous;
+// Process detach: every slot with every value.
+void ReleaseAllSlots() {
+  for (;;) {
+    SpinLockAcquire(&RegistryLock);
+    ThreadSlot *slot = FirstSlot;
+    if (slot) DetachSlot(slot);
+    SpinLockRelease(&RegistryLock);
+    if (!slot) return;
+    ReleaseDetachedSlot(slot);
+  }
 }
+
+}  // namespace
 
 ThreadSlot *CreateThreadSlot(ThreadValueDestructor destructor) {
   SpinLockAcquire(&RegistryLock);
@@ -125,46 +185,7 @@ void *GetThreadValue(ThreadSlot *slot) {
   return value;
 }
 
-// Removes one entry of the calling thread from any slot; false when none is left.
-static bool RemoveOneOwnEntry(uint32_t id) {
-  SpinLockAcquire(&RegistryLock);
-  for (ThreadSlot *s = FirstSlot; s; s = s->next) {
-    for (ThreadEntry *e = s->entries; e;) {
-      ThreadEntry *next = e->next;
-      if (e->threadId == id) {
-        RemoveThreadEntry(s, e);
-        ThreadValueDestructor destructor = s->destructor;
-        SpinLockRelease(&RegistryLock);
-        if (destructor) destructor(e->value);
-        KernelFree(e);
-        return true;
-      }
-      e = next;
-    }
-  }
-  // Nothing of this thread is left: drop the slots without entries.
-  for (ThreadSlot *s = FirstSlot; s;) {
-    ThreadSlot *next = s->next;
-    if (!s->entries) UnlinkThreadSlot(s);
-    s = next;
-  }
-  SpinLockRelease(&RegistryLock);
-  return false;
-}
-
 void CleanupThreadData(int all) {
-  if (!all) {
-    uint32_t id = GetCurrentThreadId();
-    while (RemoveOneOwnEntry(id)) {
-    }
-    return;
-  }
-  for (;;) {
-    SpinLockAcquire(&RegistryLock);
-    ThreadSlot *slot = FirstSlot;
-    if (slot) DetachSlot(slot);
-    SpinLockRelease(&RegistryLock);
-    if (!slot) return;
-    ReleaseDetachedSlot(slot);
-  }
+  if (all) ReleaseAllSlots();
+  else ReleaseOwnEntries();
 }

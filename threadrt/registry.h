@@ -30,19 +30,21 @@ struct ThreadSlot {
 #define NO_SLOT ((ThreadSlot *)(intptr_t)-1)
 
 ThreadSlot *CreateThreadSlot(ThreadValueDestructor destructor);
+// Removes the slot and hands every thread's value to its destructor once.
+// Part of the registry's interface; the plug-in itself drops slots only when
+// they are empty (DropThreadSlotIfEmpty) or at detach.
 int DeleteThreadSlot(ThreadSlot *slot);
 int SetThreadValue(ThreadSlot *slot, void *value);
 void *GetThreadValue(ThreadSlot *slot);
 // Deletes the slot when it holds no value.  Returns 1 when the handle no
 // longer names a live slot afterwards, 0 when the slot holds values and stays.
 int DropThreadSlotIfEmpty(ThreadSlot *slot);
-// all = 1: process detach, every slot and value; all = 0: the calling thread's values.
+// all = 1: process detach, every slot and value.  all = 0: thread detach,
+// the calling thread's values, then every slot left without a value (one
+// just created and not yet filled included).
 void CleanupThreadData(int all);
 
 // Caller holds RegistryLock.
 bool IsThreadSlotLive(ThreadSlot *slot);
-ThreadEntry *FindThreadEntry(ThreadSlot *slot);
-void RemoveThreadEntry(ThreadSlot *slot, ThreadEntry *entry);
-void UnlinkThreadSlot(ThreadSlot *slot);
 
 #endif

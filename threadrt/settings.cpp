@@ -10,6 +10,7 @@
 // creating call then forgets the slot and the next call starts a new one.
 #include "threadrt/settings.h"
 
+#include <stdint.h>
 #include <string.h>
 #include <windows.h>
 
@@ -25,14 +26,27 @@ static const RecordHooks *Hooks = nullptr;
 
 void SetRecordHooks(const RecordHooks *hooks) { Hooks = hooks; }
 
+namespace {
+
+// The option words mean something to the host only.  A new record gets these
+// defaults; adoption replaces the first ADOPTED_OPTIONS with the caller's and
+// the thread keeps the rest.
+const int ADOPTED_OPTIONS = 4;
+const int32_t ADOPTED_OPTION_DEFAULTS[ADOPTED_OPTIONS] = {7, 150, 150, 1};
+const int32_t KEPT_OPTION_DEFAULTS[] = {INT32_MAX, 0, 0, -100, 1};
+static_assert(sizeof ADOPTED_OPTION_DEFAULTS + sizeof KEPT_OPTION_DEFAULTS == sizeof(ThreadSettings::options),
+              "a default for every option word");
+
+}  // namespace
+
 void InitThreadSettings(ThreadSettings *record) {
   record->io.openFn = KernelOpen;
   record->io.readFn = KernelRead;
   record->io.writeFn = KernelWrite;
   record->io.seekFn = KernelSeek;
   record->io.closeFn = KernelClose;
-  static const int32_t defaults[9] = {7, 150, 150, 1, 2147483647, 0, 0, -100, 1};
-  memcpy(record->options, defaults, sizeof defaults);
+  memcpy(record->options, ADOPTED_OPTION_DEFAULTS, sizeof ADOPTED_OPTION_DEFAULTS);
+  memcpy(record->options + ADOPTED_OPTIONS, KEPT_OPTION_DEFAULTS, sizeof KEPT_OPTION_DEFAULTS);
   GetTempPathA(MAX_PATH, record->tempPath);
 }
 
@@ -123,7 +137,7 @@ int AdoptSettings(const ThreadSettings *caller) {
     }
   }
   // The fourteen words at offsets 4..56: I/O functions, user values, options[0..3].
-  memcpy(&own->io, &caller->io, sizeof(FileIoTable) + 4 * sizeof(int32_t));
+  memcpy(&own->io, &caller->io, sizeof(FileIoTable) + ADOPTED_OPTIONS * sizeof(int32_t));
   KernelSetValue(caller->kernelValue);
   SpinLockRelease(&SettingsLock);
   return 1;

@@ -96,6 +96,8 @@ CASES = {
     "rle_trailing": (rle8(4, 1, b"\x80\x03\x11\x22\x33"), {"trailing-data": 2}),
     "rle_unpadded": (rle8(3, 2, b"\x01\x02\x03\x04\x05\x06"), {"unpadded-rows": None}),
     "rle_truncated": (rle8(4, 3, b"\x80\x04\x11"), {"truncated": 2}),
+    # Rows of 3 bytes and a pad byte: 3 bytes fill no whole row.
+    "rle_truncated_odd_width": (rle8(3, 3, b"\x01\x02\x03"), {"truncated": 3}),
     "rle_length_decoded_size": (rle8(4, 3, RUNS_ACROSS_ROWS, length=12), {}),
     "rle_beyond_short_map": (rle8(4, 1, b"\x80\x03\x07", m=grey_map(4)), {"index-beyond-map": 4}),
     # Red first (type 3): repair writes blue first, as the standard type has it.
@@ -255,6 +257,15 @@ def main():
                       (peer, out, src, "" if isinstance(got, tuple) else ": %s" % got))
     rc, said = rasconv("check", *repaired)
     check(rc == 0 and said == "", "repaired files check clean: %s" % said)
+    # The bits after a row's last pixel are zero in a repair (3 pixels wide:
+    # 5 spare bits at 1 bit, 4 at 4 bits); the pad byte is zero too.
+    for depth, rows, want in ((1, b"\xff\xab\x5f\xcd", b"\xe0\x00\x40\x00"),
+                              (4, b"\x12\x3f\x45\x6f", b"\x12\x30\x45\x60")):
+        src = "spare%d.ras" % depth
+        open(src, "wb").write(header(3, 2, depth, len(rows)) + rows)
+        rc, _ = rasconv("repair", src, "spare%d.fixed.ras" % depth)
+        got = open("spare%d.fixed.ras" % depth, "rb").read()[-4:] if rc == 0 else None
+        check(got == want, "repair at %d bits: rows %r, expected %r" % (depth, got, want))
     rc, _ = rasconv("repair", "truncated.ras")
     check(rc == 2, "repair without an output is a usage error (%d)" % rc)
 

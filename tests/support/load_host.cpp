@@ -5,6 +5,7 @@
 
 #include "boundary/host.h"
 #include "support/plugin.h"
+#include "testkit/requests.h"
 
 namespace {
 
@@ -89,16 +90,14 @@ LoadOutcome RunLoad(MemFs &fs, ThreadSettings &settings, const LoadSetup &setup,
   bitmap.colorOrder = HOST_COLOR_ORDER;
   MarkPalette(&bitmap);
 
-  LoadRequest request;
-  memset(&request, 0xEE, sizeof request);  // bytes the filter must not read
-  request.fileName = "load.ras";
-  request.bitmap = setup.nullBitmap ? nullptr : &bitmap;
-  request.rowCallback = setup.nullRowCallback ? nullptr : CollectRow;
+  // 0xEE: bytes the filter must not read.  The row callback's user data is
+  // the collector, which points back at the request.
+  LoadRequest request = LoadRequestFor("load.ras", setup.nullBitmap ? nullptr : &bitmap,
+                                       setup.nullRowCallback ? nullptr : CollectRow, 0, setup.readBufferSize,
+                                       setup.nullSummary ? nullptr : &summary,
+                                       setup.nullSettings ? nullptr : &settings, 0xEE);
   Collector collector = {&setup, &request, rowBytes, &out};
   request.userData = (uint32_t)(uintptr_t)&collector;
-  request.readBufferSize = setup.readBufferSize;
-  request.fileSummary = setup.nullSummary ? nullptr : &summary;
-  request.settings = setup.nullSettings ? nullptr : &settings;
 
   fs.ResetLog();
   out.result = ThePlugin().load(&request);

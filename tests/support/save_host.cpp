@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "support/plugin.h"
+#include "testkit/requests.h"
 
 static_assert(offsetof(SourceBitmap, bitmap) == 0, "the source bitmap leads");
 
@@ -93,20 +94,8 @@ void SaveHost::SetImage(int32_t width, int32_t height, int32_t bitsPerPixel, int
 
 SaveRequest SaveHost::Request(const char *fileName, int32_t bitsPerPixel, int32_t format,
                               ThreadSettings *settings, int32_t flags) {
-  SaveRequest r;
-  memset(&r, 0xEE, sizeof r);
-  r.fileName = fileName;
-  r.bitmap = &source.bitmap;
-  r.bitsPerPixel = bitsPerPixel;
-  r.format = format;
-  r.flags = flags;
-  r.convertArg1 = ARG1;
-  r.convertArg2 = ARG2;
-  r.convertBegin = BeginThunk;
-  r.convertEnd = EndThunk;
-  r.convertRow = RowThunk;
-  r.settings = settings;
-  return r;
+  return SaveRequestFor(fileName, &source.bitmap, {BeginThunk, RowThunk, EndThunk, ARG1, ARG2}, bitsPerPixel, format,
+                        flags, settings, 0xEE);
 }
 
 int32_t SaveHost::Save(SaveRequest *request) { return ThePlugin().save(request); }

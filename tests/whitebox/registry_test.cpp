@@ -50,25 +50,32 @@ class RegistryTest : public ::testing::Test {
 };
 
 TEST_F(RegistryTest, HandlesThatNameNoSlot) {
-  // With the slot list empty, then with another slot live.
+  // With the slot list empty, then with another slot live (it holds a value
+  // of another thread, so this thread's sweep keeps it).
   for (bool otherLive : {false, true}) {
     SCOPED_TRACE(otherLive ? "another slot live" : "empty list");
+    TestThread otherThread;
     ThreadSlot *other = otherLive ? CreateThreadSlot(Record) : NO_SLOT;
+    if (otherLive) otherThread.Run([&] { SetThreadValue(other, V(8)); });
     ThreadSlot *gone = CreateThreadSlot(Record);
     ASSERT_NE(gone, NO_SLOT);
     ASSERT_EQ(SetThreadValue(gone, V(7)), 1);
-    ASSERT_EQ(DeleteThreadSlot(gone), 1);
+    CleanupThreadData(0);  // takes 7, then the slot it leaves empty
     EXPECT_EQ(destroyed, std::vector<void *>{V(7)});
     destroyed.clear();
     int32_t blocks = Kernel::LiveBlocks();
     for (ThreadSlot *h : {NO_SLOT, gone}) {
       EXPECT_EQ(GetThreadValue(h), nullptr);
       EXPECT_EQ(SetThreadValue(h, V(1)), 0);
-      EXPECT_EQ(DeleteThreadSlot(h), 0);
+      EXPECT_EQ(DropThreadSlotIfEmpty(h), 1);
     }
-    EXPECT_EQ(Kernel::LiveBlocks(), blocks) << "a dead handle allocated";
+    EXPECT_EQ(Kernel::LiveBlocks(), blocks) << "a dead handle allocated or freed";
     EXPECT_TRUE(destroyed.empty());
-    if (otherLive) { EXPECT_EQ(DeleteThreadSlot(other), 1); }
+    if (otherLive) {
+      otherThread.Run([&] { EXPECT_EQ(GetThreadValue(other), V(8)); });
+      CleanupThreadData(1);
+      destroyed.clear();
+    }
   }
 }
 
@@ -80,7 +87,7 @@ TEST_F(RegistryTest, SecondValueReplacesFirstWithoutDestroyingIt) {
   EXPECT_EQ(Kernel::LiveBlocks(), blocks) << "a second entry for the same thread";
   EXPECT_EQ(GetThreadValue(slot), V(2));
   EXPECT_TRUE(destroyed.empty());
-  ASSERT_EQ(DeleteThreadSlot(slot), 1);
+  CleanupThreadData(0);
   EXPECT_EQ(destroyed, std::vector<void *>{V(2)});
 }
 
@@ -109,9 +116,40 @@ TEST_F(RegistryTest, ValuesOfThreadsAreIndependent) {
   CleanupThreadData(0);
   EXPECT_EQ(Destroyed(), (std::vector<void *>{V(10), V(20), V(30)}));
   // The slot, now empty, went with the last sweep.
-  EXPECT_EQ(DeleteThreadSlot(slot), 0);
+  EXPECT_EQ(SetThreadValue(slot, V(9)), 0);
 }
 
+// The course of a failed record creation: an empty slot goes, one that
+// holds values stays with them; the process sweep then hands every value to
+// the destructor once.
+TEST_F(RegistryTest, OnlyAnEmptySlotIsDroppedAndEveryValueGoesOnce) {
+  ThreadSlot *slot = CreateThreadSlot(Record);
+  ThreadSlot *bare = CreateThreadSlot(nullptr);  // no destructor: values just leave
+  ThreadSlot *empty = CreateThreadSlot(Record);
+  {
+    TestThread t[3];
+    for (int i = 0; i < 3; i++)
+      t[i].Run([&, i] {
+        SetThreadValue(slot, V(100 + i));
+        SetThreadValue(bare, V(200 + i));
+      });
+  }  // the threads end without a sweep: their entries stay
+  SetThreadValue(slot, V(103));
+  int32_t blocks = Kernel::LiveBlocks();
+  EXPECT_EQ(DropThreadSlotIfEmpty(slot), 0);
+  EXPECT_EQ(DropThreadSlotIfEmpty(empty), 1);
+  EXPECT_EQ(Kernel::LiveBlocks(), blocks - 1) << "not exactly the empty slot freed";
+  EXPECT_EQ(SetThreadValue(empty, V(9)), 0);
+  EXPECT_TRUE(destroyed.empty());
+  EXPECT_EQ(GetThreadValue(slot), V(103));
+  CleanupThreadData(1);
+  EXPECT_EQ(Destroyed(), (std::vector<void *>{V(100), V(101), V(102), V(103)}));
+  EXPECT_EQ(GetThreadValue(slot), nullptr);
+  EXPECT_EQ(Kernel::LiveBlocks(), baseline);
+}
+
+// The registry's own slot deletion: every value of every thread, once; a
+// dead handle, NO_SLOT included, yields 0 and changes nothing.
 TEST_F(RegistryTest, DeleteHandsEveryValueToTheDestructorOnce) {
   ThreadSlot *slot = CreateThreadSlot(Record);
   ThreadSlot *bare = CreateThreadSlot(nullptr);  // no destructor: values just leave
@@ -127,9 +165,11 @@ TEST_F(RegistryTest, DeleteHandsEveryValueToTheDestructorOnce) {
   ASSERT_EQ(DeleteThreadSlot(slot), 1);
   EXPECT_EQ(Destroyed(), (std::vector<void *>{V(100), V(101), V(102), V(103)}));
   EXPECT_EQ(DeleteThreadSlot(slot), 0);
+  EXPECT_EQ(DeleteThreadSlot(NO_SLOT), 0);
   EXPECT_EQ(GetThreadValue(slot), nullptr);
   ASSERT_EQ(DeleteThreadSlot(bare), 1);
   EXPECT_EQ(destroyed.size(), 4u);
+  EXPECT_EQ(Kernel::LiveBlocks(), baseline);
 }
 
 TEST_F(RegistryTest, ThreadSweepDropsEmptySlotsAndKeepsOthers) {
@@ -185,9 +225,11 @@ TEST_F(RegistryTest, DestructorMayCallTheRegistry) {
     CleanupThreadData(0);  // destroys 2, which stores 1002 for this thread, then that
   }, 10000));
   EXPECT_EQ(Destroyed(), (std::vector<void *>{V(2), V(1002)}));
-  ASSERT_EQ(DeleteThreadSlot(slot), 1);
-  EXPECT_EQ(Destroyed(), (std::vector<void *>{V(1), V(2), V(1002)}));
-  EXPECT_EQ(GetThreadValue(reentrySlot), V(1001));
+  // The process sweep takes `slot` first (the newer slot leads the list):
+  // destroying 1 stores 1001 in reentrySlot, in place of 5, which the sweep
+  // then takes too.
+  CleanupThreadData(1);
+  EXPECT_EQ(Destroyed(), (std::vector<void *>{V(1), V(2), V(1001), V(1002)}));
 }
 
 }  // namespace

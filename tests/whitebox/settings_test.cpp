@@ -236,7 +236,9 @@ TEST_F(SettingsTest, SlotDroppedBeforeRegistrationMakesCreationFail) {
   SettingsSlot = CreateThreadSlot(DestroyThreadSettings);  // as step 3 left it
   TestThread sweeper;
   sweeper.Run([] { CleanupThreadData(0); });
-  EXPECT_EQ(DeleteThreadSlot(SettingsSlot), 0) << "the sweep kept the empty slot";
+  SpinLockAcquire(&RegistryLock);
+  EXPECT_FALSE(IsThreadSlotLive(SettingsSlot)) << "the sweep kept the empty slot";
+  SpinLockRelease(&RegistryLock);
   EXPECT_EQ(EnsureThreadSettings(), 0);
   EXPECT_EQ(SettingsSlot, NO_SLOT);
   EXPECT_EQ(LiveSettingsCount, 0);

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "sunraster/format.h"
+#include "sunraster/run_token.h"
 
 namespace {
 
@@ -62,9 +63,10 @@ struct IndexScan {
 
 void TableFor(uint32_t depth, uint32_t pixels, uint32_t entries, uint8_t *beyond, uint8_t *highest) {
   for (uint32_t v = 0; v < 256; v++) {
+    const uint8_t byte = static_cast<uint8_t>(v);
     uint32_t count = 0, top = 0;
     for (uint32_t k = 0; k < pixels; k++) {
-      uint32_t index = depth == 8 ? v : depth == 4 ? (v >> (4 - 4 * k)) & 15 : (v >> (7 - k)) & 1;
+      uint32_t index = RowPixelIndex(&byte, static_cast<int32_t>(depth), static_cast<int32_t>(k));
       if (index >= entries) count++;
       if (index > top) top = index;
     }
@@ -126,12 +128,11 @@ struct Layout {
   uint32_t padded;    // row length rounded up to even
 };
 
-// Standard rows: the loader takes them unpadded only when the data is
-// exactly height unpadded rows.
+// Standard rows, padded or not as the loader takes them.
 void AnalyseRows(Analysis *a, const Layout &l, const uint8_t *data, uint64_t bytes, IndexScan *scan,
                  uint64_t *imageBytes) {
   const uint64_t h = a->height;
-  bool unpadded = bytes == h * l.unpadded;
+  bool unpadded = RowsUnpadded(bytes, a->height, l.unpadded);
   uint64_t stride = unpadded ? l.unpadded : l.padded;
   uint64_t expected = h * stride;
   *imageBytes = expected;
@@ -158,36 +159,20 @@ void AnalyseRuns(Analysis *a, const Layout &l, const uint8_t *data, uint64_t byt
                  uint64_t *encodedImage) {
   const uint64_t h = a->height;
   const uint64_t image = h * l.padded;
-  uint64_t out = 0, pos = 0, overflow = 0, overflowRuns = 0;
+  uint64_t out = 0, pos = 0, overflow = 0;
   uint32_t cut = 0;  // bytes of an escape cut off by the end of the data
   while (pos < bytes && out < image) {
-    uint8_t b = data[pos];
-    uint64_t n = 1;
-    uint8_t v = b;
-    if (b != RAS_ESCAPE) {
-      pos += 1;
-    } else if (bytes - pos < 2) {
-      cut = 1;
+    RunToken t = TokenAt(data + pos, static_cast<size_t>(bytes - pos));
+    if (t.size == 0) {
+      cut = static_cast<uint32_t>(bytes - pos);
       pos = bytes;
       break;
-    } else if (data[pos + 1] == 0) {
-      pos += 2;
-    } else if (bytes - pos < 3) {
-      cut = 2;
-      pos = bytes;
-      break;
-    } else {
-      n = data[pos + 1] + 1u;
-      v = data[pos + 2];
-      pos += 3;
     }
-    uint64_t take = n < image - out ? n : image - out;
-    IndexScanRun(scan, v, take);
+    pos += t.size;
+    uint64_t take = t.length < image - out ? t.length : image - out;
+    IndexScanRun(scan, t.value, take);
     out += take;
-    if (take < n) {
-      overflow += n - take;
-      overflowRuns++;
-    }
+    overflow += t.length - take;  // only the token that completes the image
   }
   *encodedImage = pos;
   if (overflow > 0)
@@ -200,7 +185,7 @@ void AnalyseRuns(Analysis *a, const Layout &l, const uint8_t *data, uint64_t byt
     Report(a, DEFECT_CUT_OFF_ESCAPE, 0, "the data ends inside a run token (0x80%s)",
            cut == 1 ? " as the last byte" : " and a count as the last two bytes");
   if (out < image) {
-    if (cut == 0 && l.unpadded != l.padded && out == h * l.unpadded) {
+    if (cut == 0 && l.unpadded != l.padded && RowsUnpadded(out, a->height, l.unpadded)) {
       Report(a, DEFECT_UNPADDED_ROWS, 0,
              "the data decodes to %llu rows of %u byte%s, without the pad byte the loader expects",
              U(h), l.unpadded, Plural(l.unpadded));

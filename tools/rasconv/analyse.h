@@ -1,10 +1,11 @@
 // The defect analyser behind `rasconv check` and `rasconv repair`: reads a
 // whole Sun raster file from memory and names everything in it that a
-// careful reader has to work around.  The loader's rules are the yardstick:
-// rows are cut the way it cuts them (the unpadded-row rule for standard
-// files, always padded for byte-encoded ones), and a run-length stream is
-// walked token by token exactly as it decodes one.  Portable: no system
-// headers beyond the C library.
+// careful reader has to work around.  The loader's rules are the yardstick,
+// taken from the codec itself (sunraster/format.h, sunraster/run_token.h): rows
+// are cut the way it cuts them (the unpadded-row rule for standard files,
+// always padded for byte-encoded ones), and a run-length stream is walked
+// with the decoder's token rules.  Portable: no system headers beyond the C
+// library.
 #ifndef RASCONV_ANALYSE_H
 #define RASCONV_ANALYSE_H
 
