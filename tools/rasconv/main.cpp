@@ -202,7 +202,8 @@ int Start(const Command *c, const CommandOptions *o, const char *const *names, i
     if (inputs.count == 2) plan.single = single = inputs.names[--inputs.count];
   }
   if (!usage && count == 0) usage = UsageError("%s: no input file", c->name);
-  bool planned = !usage && inputs.count > 0 && (!c->converts || PlanOutputs(&inputs, &plan, &outputs));
+  bool noPair = c->converts && !o->outDir && !plan.single;  // IN OUT lost to a pattern without matches
+  bool planned = !usage && !noPair && inputs.count > 0 && (!c->converts || PlanOutputs(&inputs, &plan, &outputs));
   if (planned) status |= Run(c, o, &inputs, &outputs);
   else if (!usage) status = 1;
   free(single);
