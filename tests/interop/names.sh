@@ -5,7 +5,10 @@
 # stay untouched; wildcards expanded by rasconv itself under cmd.exe; runs
 # whose outputs meet refused with nothing written; targets that are
 # read-only, links, directories or very long; inputs that cannot seek; an
-# interrupted run; a closed pipe.
+# interrupted run; a closed pipe.  Not shown here: the Unix mode of a
+# replaced file, which Wine maps to Windows access lists too coarsely to
+# keep (docs/rasconv.md), and a console's UTF-16, which the module's own test
+# reads back from a console of its own (tests/rasconv/text_out_test.cpp).
 . "$(dirname "$0")/common.sh"
 
 pattern pal 6 4 small.ppm
