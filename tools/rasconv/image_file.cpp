@@ -6,7 +6,10 @@
 #include <stb_image.h>
 #include <zlib.h>
 
+#include "tools/rasconv/bmp.h"
+#include "tools/rasconv/gif.h"
 #include "tools/rasconv/netpbm.h"
+#include "tools/rasconv/tga.h"
 #include "tools/rasconv/whole_file.h"
 
 namespace {
@@ -84,6 +87,24 @@ ImageStatus ReadWithStb(const uint8_t *data, uint32_t size, Image *image) {
   return IMAGE_OK;
 }
 
+bool IsOwnFormat(const uint8_t *data, uint32_t size) {
+  return IsBmp(data, size) || IsGif(data, size) || IsTga(data, size);
+}
+
+ImageStatus ReadOwnFormat(const uint8_t *data, uint32_t size, Image *image) {
+  static const ReadOptions options = {0, false};
+  ReadResult r = IsBmp(data, size)   ? ReadBmp(data, size, &options, image)
+                 : IsGif(data, size) ? ReadGif(data, size, &options, image)
+                                     : ReadTga(data, size, &options, image);
+  switch (r.kind) {
+    case READ_OK: return IMAGE_OK;
+    case READ_NOT_THIS_FORMAT:
+    case READ_UNSUPPORTED: return IMAGE_NOT_RECOGNISED;
+    case READ_NO_MEMORY: return IMAGE_NO_MEMORY;
+    default: return IMAGE_CORRUPT;  // truncated, corrupt, too large for its file
+  }
+}
+
 }  // namespace
 
 ImageStatus ReadImage(HostFiles *files, const char *path, Image *image, uint32_t *systemError) {
@@ -91,7 +112,9 @@ ImageStatus ReadImage(HostFiles *files, const char *path, Image *image, uint32_t
   uint32_t size = 0;
   memset(image, 0, sizeof *image);
   if (!ReadWholeFile(files, path, &data, &size, systemError)) return IMAGE_CANNOT_OPEN;
-  ImageStatus status = IsNetpbm(data, size) ? ReadNetpbm(data, size, image) : ReadWithStb(data, size, image);
+  ImageStatus status = IsNetpbm(data, size)      ? ReadNetpbm(data, size, image)
+                       : IsOwnFormat(data, size) ? ReadOwnFormat(data, size, image)
+                                                 : ReadWithStb(data, size, image);
   free(data);
   return status;
 }
