@@ -21,6 +21,7 @@
 #include "tools/rasconv/jobs.h"
 #include "tools/rasconv/messages.h"
 #include "tools/rasconv/progress.h"
+#include "tools/rasconv/text_out.h"
 
 namespace {
 
@@ -88,10 +89,10 @@ int RunFile(PluginHost *host, int index, void *context) {
     w->hostChanged = w->hostChanged || seen.first->second != host;
     w->sharedFiles = w->sharedFiles || host->settings.io.readUser == w->loaded->settings.io.readUser;
   }
-  JobTextPrint(stdout, "file %d\n", index);
+  TextPrint(stdout, "file %d\n", index);
   Sleep(static_cast<DWORD>(7 - index % 7));
   if (index % 3 == 0) ReportOutcome(Failed(CAUSE_CORRUPT_IMAGE, "x"));
-  JobTextPrint(stdout, "file %d again\n", index);
+  TextPrint(stdout, "file %d again\n", index);
   if (ReadsInput(index, nullptr)) w->inputRunning--;
   w->running--;
   return index % 3 == 0 ? 1 : 0;
@@ -136,6 +137,8 @@ TEST(Jobs, TextInInputOrderStatusesOredAtMostJobsAtOnce) {
   }
 }
 
+std::string drained;
+
 TEST(Jobs, TextKeptOnlyOnABoundThread) {
   JobText text;
   memset(&text, 0, sizeof text);
@@ -146,16 +149,10 @@ TEST(Jobs, TextKeptOnlyOnABoundThread) {
   EXPECT_TRUE(JobTextTake(stdout, "out2 ", 5));
   EXPECT_TRUE(JobTextTake(stdout, "out3", 4));  // joins the piece before
   JobTextBind(nullptr);
-  std::string out, err;
-  {
-    Redirect toOut(stdout, "jobs_text.out");
-    Redirect toErr(stderr, "jobs_text.err");
-    JobTextReplay(&text);
-    out = toOut.Text();
-    err = toErr.Text();
-  }
-  EXPECT_EQ(out, "out out2 out3");
-  EXPECT_EQ(err, "err ");
+  JobTextDrain(&text, [](FILE *stream, const char *bytes, size_t size) {
+    drained += (stream == stderr ? "2:" : "1:") + std::string(bytes, size) + "|";
+  });
+  EXPECT_EQ(drained, "1:out |2:err |1:out2 out3|");
   EXPECT_EQ(text.used, 0u);
   JobTextFree(&text);
 }

@@ -1,6 +1,5 @@
 #include "tools/rasconv/job_text.h"
 
-#include <stdarg.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -57,33 +56,12 @@ bool JobTextTake(FILE *stream, const void *bytes, size_t size) {
   return true;
 }
 
-void JobTextPrint(FILE *stream, const char *format, ...) {
-  char small[512];
-  va_list args;
-  va_start(args, format);
-  int n = vsnprintf(small, sizeof small, format, args);
-  va_end(args);
-  if (n < 0) return;
-  char *text = small;
-  if (static_cast<size_t>(n) >= sizeof small && (text = static_cast<char *>(malloc(static_cast<size_t>(n) + 1)))) {
-    va_start(args, format);
-    vsnprintf(text, static_cast<size_t>(n) + 1, format, args);
-    va_end(args);
-  }
-  if (!text) return;
-  if (!JobTextTake(stream, text, static_cast<size_t>(n))) fwrite(text, 1, static_cast<size_t>(n), stream);
-  if (text != small) free(text);
-}
-
-void JobTextReplay(JobText *text) {
+void JobTextDrain(JobText *text, void (*put)(FILE *stream, const char *bytes, size_t size)) {
   for (size_t at = 0; at < text->used;) {
-    FILE *stream = text->bytes[at] == 2 ? stderr : stdout;
     uint32_t n = PieceLength(text->bytes + at);
-    if (stream == stderr) fflush(stdout);  // as the file's own run would have it
-    fwrite(text->bytes + at + PIECE_HEAD, 1, n, stream);
+    put(text->bytes[at] == 2 ? stderr : stdout, text->bytes + at + PIECE_HEAD, n);
     at += PIECE_HEAD + n;
   }
-  fflush(stdout);
   text->used = text->last = 0;
 }
 

@@ -23,10 +23,8 @@ bool JobTextBound();
 // Keeps the bytes when the calling thread is bound; false when it is not
 // (or memory ran out): the caller writes them itself.
 bool JobTextTake(FILE *stream, const void *bytes, size_t size);
-// printf to the bound text, else to the stream.
-void JobTextPrint(FILE *stream, const char *format, ...) __attribute__((format(printf, 2, 3)));
-// Writes the text to the streams, in order, and empties it.
-void JobTextReplay(JobText *text);
+// Hands each piece to `put` in the order written, then empties the text.
+void JobTextDrain(JobText *text, void (*put)(FILE *stream, const char *bytes, size_t size));
 void JobTextFree(JobText *text);
 
 #endif

@@ -6,6 +6,7 @@
 #include "tools/rasconv/failable.h"
 #include "tools/rasconv/job_text.h"
 #include "tools/rasconv/progress.h"
+#include "tools/rasconv/text_out.h"
 
 namespace {
 
@@ -69,7 +70,15 @@ void *Work(void *argument) {
     pthread_cond_broadcast(&r->changed);
     pthread_mutex_unlock(&r->lock);
   }
+  HostFilesEnd(&host.files);
   return nullptr;
+}
+
+// A piece of a file's text, written as the file's own run writes it:
+// standard output is flushed before each line of standard error.
+void Put(FILE *stream, const char *bytes, size_t size) {
+  if (stream == stderr) fflush(stdout);
+  TextWrite(stream, bytes, size);
 }
 
 // Prints each file's text in input order as it is done; the exit status.
@@ -83,7 +92,8 @@ int PrintInOrder(Runner *r) {
     while (!s->done) pthread_cond_wait(&r->changed, &r->lock);
     pthread_mutex_unlock(&r->lock);
     ProgressBreakLine();
-    JobTextReplay(&s->text);
+    JobTextDrain(&s->text, Put);
+    fflush(stdout);
     status |= s->status;
     pthread_mutex_lock(&r->lock);
     s->done = false;

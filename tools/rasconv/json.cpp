@@ -1,69 +1,40 @@
 #include "tools/rasconv/json.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <windows.h>
 
-#include "tools/rasconv/job_text.h"
 #include "tools/rasconv/messages.h"
-
-namespace {
-
-// The text in UTF-8, or null when it is plain ASCII (nothing to convert) or
-// the conversion fails; the caller frees it.
-char *ToUtf8(const char *text) {
-  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
-  while (*p && *p < 0x80) p++;
-  if (!*p) return nullptr;
-  int wide = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (wide <= 0) return nullptr;
-  wchar_t *w = static_cast<wchar_t *>(malloc(sizeof(wchar_t) * static_cast<size_t>(wide)));
-  if (!w) return nullptr;
-  char *utf8 = nullptr;
-  if (MultiByteToWideChar(CP_ACP, 0, text, -1, w, wide) == wide) {
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, w, wide, nullptr, 0, nullptr, nullptr);
-    if (bytes > 0 && (utf8 = static_cast<char *>(malloc(static_cast<size_t>(bytes)))) &&
-        WideCharToMultiByte(CP_UTF8, 0, w, wide, utf8, bytes, nullptr, nullptr) != bytes) {
-      free(utf8);
-      utf8 = nullptr;
-    }
-  }
-  free(w);
-  return utf8;
-}
-
-}  // namespace
+#include "tools/rasconv/text_out.h"
 
 void PrintJsonString(FILE *out, const char *text) {
-  char *utf8 = ToUtf8(text);
-  const unsigned char *from = reinterpret_cast<const unsigned char *>(utf8 ? utf8 : text);
   // At most six bytes for each byte of text (\u00XX), and the quotes.
-  char *json = static_cast<char *>(malloc(strlen(reinterpret_cast<const char *>(from)) * 6 + 3));
+  size_t n = strlen(text);
+  char *json = static_cast<char *>(malloc(n * 6 + 3));
+  if (!json) return;
   char *at = json;
-  if (json) *at++ = '"';
-  for (const unsigned char *p = from; json && *p; p++) {
-    if (*p == '"' || *p == '\\') at += sprintf(at, "\\%c", *p);
-    else if (*p < 0x20) at += sprintf(at, "\\u%04x", *p);
-    else if (*p < 0x80 || utf8) *at++ = static_cast<char>(*p);
-    else at += sprintf(at, "\\ufffd");  // a byte the code page could not convert
+  *at++ = '"';
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++) {
+    if (*p == '"' || *p == '\\') {
+      *at++ = '\\';
+      *at++ = static_cast<char>(*p);
+    } else if (*p < 0x20) {
+      at += snprintf(at, 7, "\\u%04x", *p);
+    } else {
+      *at++ = static_cast<char>(*p);  // UTF-8 as it stands
+    }
   }
-  if (json) {
-    *at++ = '"';
-    *at = 0;
-    JobTextPrint(out, "%s", json);
-  }
+  *at++ = '"';
+  TextWrite(out, json, static_cast<size_t>(at - json));
   free(json);
-  free(utf8);
 }
 
 void PrintJsonFailure(const char *file, const Outcome &o) {
   char cause[400];
   OutcomeCause(o, cause, sizeof cause);
-  JobTextPrint(stdout, "{\"file\":");
+  TextPrint(stdout, "{\"file\":");
   PrintJsonString(stdout, file);
-  JobTextPrint(stdout, ",\"error\":");
+  TextPrint(stdout, ",\"error\":");
   PrintJsonString(stdout, cause);
-  JobTextPrint(stdout, "}\n");
+  TextPrint(stdout, "}\n");
   fflush(stdout);
 }

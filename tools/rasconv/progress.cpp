@@ -5,6 +5,8 @@
 #include <string.h>
 #include <windows.h>
 
+#include "tools/rasconv/text_out.h"
+
 namespace {
 
 bool barsOn = false;    // standard error is a console and the run is not quiet
@@ -27,7 +29,7 @@ void Draw(const char *count, const char *verb, const char *file, int32_t percent
   int filled = percent * WIDTH / 100;
   for (int i = 0; i < WIDTH; i++) bar[i] = i < filled ? '#' : '.';
   bar[WIDTH] = 0;
-  fprintf(stderr, "\rrasconv: %s%s%s%s [%s] %3d%%%s", count, verb, *file ? " " : "", file, bar, percent,
+  TextPrint(stderr, "\rrasconv: %s%s%s%s [%s] %3d%%%s", count, verb, *file ? " " : "", file, bar, percent,
           done ? "\n" : "");
   fflush(stderr);
   lineOpen = !done;
@@ -99,6 +101,6 @@ void ProgressFiles(Progress *p, int32_t done, int32_t count) {
 
 void ProgressBreakLine() {
   if (!lineOpen) return;
-  fputc('\n', stderr);
+  TextPrint(stderr, "\n");
   lineOpen = false;
 }
