@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "tools/rasconv/failable.h"
 #include "tools/rasconv/job_text.h"
 #include "tools/rasconv/jobs.h"
 #include "tools/rasconv/messages.h"
@@ -134,6 +135,34 @@ TEST(Jobs, TextInInputOrderStatusesOredAtMostJobsAtOnce) {
     std::set<const PluginHost *> hosts;
     for (auto &h : watch.hostOf) hosts.insert(h.second);
     EXPECT_EQ(hosts.size(), watch.hostOf.size());  // one host per thread
+  }
+}
+
+// A thread that cannot start leaves its files to the others; when none
+// starts, nothing runs and the caller is told so.
+TEST(Jobs, ThreadsThatCannotStart) {
+  PluginHost loaded;
+  memset(&loaded, 0, sizeof loaded);
+  HostFilesInit(&loaded.files);
+  for (int jobs : {1, 3}) {
+    SCOPED_TRACE(jobs);
+    Watch watch;
+    watch.loaded = &loaded;
+    JobPlan plan = {9, jobs, RunFile, ReadsInput, &watch, nullptr};
+    std::string out;
+    int status;
+    {
+      Redirect toOut(stdout, "jobs_start.out");
+      Redirect toErr(stderr, "jobs_start.err");
+      FailableFailRequest(0);  // the first thread start
+      status = RunJobs(&loaded, &plan);
+      FailableFailRequest(-1);
+      out = toOut.Text();
+      toErr.Text();
+    }
+    EXPECT_EQ(status, jobs == 1 ? -1 : 1);
+    EXPECT_EQ(out.empty(), jobs == 1);
+    EXPECT_EQ(FailableThreadsHeld(), 0);
   }
 }
 

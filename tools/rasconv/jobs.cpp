@@ -91,7 +91,7 @@ int PrintInOrder(Runner *r) {
     pthread_mutex_lock(&r->lock);
     while (!s->done) pthread_cond_wait(&r->changed, &r->lock);
     pthread_mutex_unlock(&r->lock);
-    ProgressBreakLine();
+    if (s->text.used) ProgressBreakLine();  // the bar stays on its line while files print nothing
     JobTextDrain(&s->text, Put);
     fflush(stdout);
     status |= s->status;
@@ -118,7 +118,8 @@ int RunJobs(const PluginHost *loaded, const JobPlan *plan) {
   pthread_cond_init(&r.changed, nullptr);
   FailableThread threads[MAX_JOBS];
   int started = 0;
-  while (started < jobs && FailableThreadStart(&threads[started], Work, &r)) started++;
+  for (int t = 0; t < jobs; t++)  // fewer threads do the same work
+    if (FailableThreadStart(&threads[started], Work, &r)) started++;
   int status = started > 0 ? PrintInOrder(&r) : -1;
   for (int t = 0; t < started; t++) FailableThreadJoin(&threads[t]);
   for (Slot &s : r.slots) JobTextFree(&s.text);
