@@ -13,6 +13,7 @@
 #include "tools/rasconv/messages.h"
 #include "tools/rasconv/plugin_save.h"
 #include "tools/rasconv/replace.h"
+#include "tools/rasconv/utf.h"
 #include "tools/rasconv/whole_file.h"
 
 namespace {
@@ -262,17 +263,29 @@ Outcome CheckRepaired(PluginHost *host, const char *saved, const char *out, bool
   return outcome;
 }
 
-// Where the repair is saved: beside the target, or for a target that
-// cannot be read back, a scratch file in the temporary directory.
-bool BeginTarget(Replacement *target, const char *out, char *scratch, size_t size, bool *direct) {
-  if (!ReplacementBegin(target, out)) return false;
-  *direct = ReplacementIsDirect(target);
-  if (!*direct) return true;
-  char directory[MAX_PATH + 1];
-  DWORD n = GetTempPathA(sizeof directory, directory);
-  if (n == 0 || n >= sizeof directory) snprintf(directory, sizeof directory, ".\\");
-  snprintf(scratch, size, "%srasconv-repair.ras", directory);
-  return ReplacementBegin(target, scratch);
+// Where the repair is saved before it is checked: the replacement of OUT,
+// or for a target that cannot be read back (standard output, a device) a
+// scratch file in the temporary directory, whose name (from malloc) goes to
+// *scratch.
+Outcome BeginTarget(Replacement *target, const char *out, char **scratch, bool *direct) {
+  Outcome begun = ReplacementBegin(target, out);
+  *direct = OutcomeDone(begun) && ReplacementIsDirect(target);
+  if (!*direct) return begun;
+  ReplacementEnd(target, begun);  // written directly: nothing to commit
+  wchar_t directory[MAX_PATH + 1];
+  DWORD n = GetTempPathW(MAX_PATH + 1, directory);
+  uint32_t error = n == 0 ? GetLastError() : ERROR_BUFFER_OVERFLOW;
+  char *base = n > 0 && n <= MAX_PATH ? Utf8FromWide(directory, &error) : nullptr;
+  const char *name = "rasconv-repair.ras";
+  *scratch = base ? static_cast<char *>(malloc(strlen(base) + strlen(name) + 1)) : nullptr;
+  if (*scratch) {
+    strcpy(*scratch, base);
+    strcat(*scratch, name);
+  }
+  if (base && !*scratch) error = ERROR_NOT_ENOUGH_MEMORY;
+  free(base);
+  if (!*scratch) return Failed(CAUSE_CANNOT_CREATE, out, error);
+  return ReplacementBegin(target, *scratch);
 }
 
 }  // namespace
@@ -291,10 +304,12 @@ Outcome CommandRepair(PluginHost *host, const char *in, const char *out, const C
   // The save goes to a temporary file, which replaces OUT only once it
   // checks clean: repairing a file in place never loses it.
   Replacement target;
-  char scratch[MAX_PATH + 64];
-  bool direct = false;
-  bool begun = OutcomeDone(outcome) && BeginTarget(&target, out, scratch, sizeof scratch, &direct);
-  if (OutcomeDone(outcome) && !begun) outcome = Failed(CAUSE_NO_MEMORY, in);
+  char *scratch = nullptr;
+  bool direct = false, begun = false;
+  if (OutcomeDone(outcome)) {
+    outcome = BeginTarget(&target, out, &scratch, &direct);
+    begun = OutcomeDone(outcome);
+  }
   // A byte-encoded file stays byte-encoded unless --std says otherwise.
   const bool rle = o->rle || (!o->standard && before.analysis.type == RT_BYTE_ENCODED);
   if (begun) outcome = PluginSave(host, out, ReplacementPath(&target), &source, rle);
@@ -302,8 +317,13 @@ Outcome CommandRepair(PluginHost *host, const char *in, const char *out, const C
   Facts after;
   if (begun && OutcomeDone(outcome))
     outcome = CheckRepaired(host, ReplacementPath(&target), out, direct, &after);
-  if (begun && direct) ReplacementDiscard(&target);
-  else if (begun) outcome = ReplacementEnd(&target, outcome);
+  if (begun) {
+    // The scratch file is never kept: ended as an output that failed, it is
+    // deleted.
+    Outcome ended = ReplacementEnd(&target, direct ? Failed(CAUSE_CANNOT_WRITE, out) : outcome);
+    if (!direct) outcome = ended;
+  }
+  free(scratch);
   // Only a repair that is in place says what it changed.
   if (OutcomeDone(outcome)) SayChanges(before, after, o, in);
   return outcome;
