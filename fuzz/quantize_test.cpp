@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "tools/rasconv/image_reduce.h"
 #include "tools/rasconv/quantize.h"
 
 namespace {
@@ -267,6 +268,36 @@ TEST(Quantize, EveryFailedAllocationIsReportedAndEverythingReturned) {
     }
     EXPECT_GE(failAt, dither ? 6 : 5);  // the palette's three blocks, then the mapping's table (and error rows)
   }
+}
+
+// The converter's use: a colour image becomes an indexed one with the
+// palette and indices Quantize gives; grey and indexed images stay.
+TEST(Quantize, ConverterImagesBecomeIndexed) {
+  Picture p = Photo(60, 30, 4);
+  Image image;
+  ASSERT_TRUE(ImageAllocate(&image, 60, 30, 4));
+  memcpy(image.pixels, p.pixels.data(), p.pixels.size());
+  Result expected = Reduce(p, 16, true);
+  ASSERT_TRUE(ImageReduceColours(&image, 16, true));
+  EXPECT_EQ(image.channels, 1);
+  ASSERT_EQ(image.paletteCount, expected.palette.count);
+  EXPECT_EQ(memcmp(image.palette, expected.palette.colours, 3 * size_t(image.paletteCount)), 0);
+  EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + 60 * 30), expected.indices);
+  uint8_t *indices = image.pixels;
+  ASSERT_TRUE(ImageReduceColours(&image, 4, true));  // already indexed
+  EXPECT_EQ(image.pixels, indices);
+  EXPECT_EQ(image.paletteCount, expected.palette.count);
+  ImageFree(&image);
+
+  Image grey;
+  ASSERT_TRUE(ImageAllocate(&grey, 300, 2, 1));
+  for (int32_t i = 0; i < 600; i++) grey.pixels[i] = uint8_t(i);
+  uint8_t *levels = grey.pixels;
+  ASSERT_TRUE(ImageReduceColours(&grey, 16, true));
+  EXPECT_EQ(grey.pixels, levels);
+  EXPECT_EQ(grey.channels, 1);
+  EXPECT_EQ(grey.paletteCount, 0);
+  ImageFree(&grey);
 }
 
 }  // namespace
