@@ -5,7 +5,8 @@
 # netpbm (`rasttopnm FILE.ras | pnmtopng`), medians of RUNS, with the sizes
 # of the PNG files; every PNG is checked to hold netpbm's pixels.
 #
-#   sh bench/rasconv_png.sh          the four 4000 x 4000 files
+#   sh bench/rasconv_png.sh          the four 4000 x 4000 files and a narrow
+#        one, 64 x 65535 (many short rows: the per-row cost shows)
 #   THREADS="1 4" sh bench/rasconv_png.sh   also rasconv with those --threads
 #   sh bench/rasconv_png.sh big      the large-file checks: 16000 x 16000
 #        8-bit byte-encoded, 12000 x 12000 24-bit standard and byte-encoded
@@ -85,14 +86,16 @@ make_ras photo24 4000 4000 photo24.ras ""
 make_ras photo8 4000 4000 photo8rle.ras "--rle --depth 8"
 make_ras flat8 4000 4000 flat8rle.ras "--rle --depth 8"
 make_ras dither1 4000 4000 dither1rle.ras "--rle"
+make_ras photo24 64 65535 narrow24.ras ""
 
-echo "4000 x 4000 to PNG, whole process, medians of $RUNS; $(nproc) cores"
+echo "To PNG, whole process, medians of $RUNS; $(nproc) cores"
 echo
 head="| file | rasconv s | ImageMagick s | netpbm s | rasconv MB | ImageMagick MB | netpbm MB | rasconv peak MB | pixels match |"
 echo "$head"
 echo "|---|---|---|---|---|---|---|---|---|"
 for f in photo24:"24-bit standard, photo-like" photo8rle:"8-bit byte-encoded, photo-like" \
-         flat8rle:"8-bit byte-encoded, flat" dither1rle:"1-bit byte-encoded, dithered"; do
+         flat8rle:"8-bit byte-encoded, flat" dither1rle:"1-bit byte-encoded, dithered" \
+         narrow24:"64 x 65535 24-bit standard, photo-like"; do
   name=${f%%:*} label=${f#*:}
   r=$(measure wine "$RASCONV" decode $name.ras $name.rasconv.png) || r="fails -"
   im=$(measure "$IM" $name.ras $name.im.png) || im="fails -"

@@ -10,9 +10,15 @@
  *    imports carry no names.  Every service is __stdcall.  host-guide.md says
  *    what each one must do.
  *
- * 2. The instrumentation of the stand-in kernel library that comes with the
- *    kit, exported by name (GetProcAddress).  It is meant for tests and demo
- *    hosts; a kernel library of the host's own has none of it.
+ * 2. Services of the kit's kernel library for its hosts, exported by name
+ *    (GetProcAddress): reading back the palette that sunras.dll handed over
+ *    for a bitmap.  Supported: a host that runs on the kit's kernel library
+ *    may rely on them.  A kernel library of the host's own receives the
+ *    palette in its KernelSetPalette and needs no such service.
+ *
+ * 3. The instrumentation of the stand-in kernel library that comes with the
+ *    kit, exported by name (GetProcAddress).  It is meant for tests; a kernel
+ *    library of the host's own has none of it.
  *
  * Plain C89 and C++98 and later; include host.h first or let this file do it. */
 #ifndef SUNRAS_HOSTKERNEL_H
@@ -69,7 +75,22 @@ void SUNRAS_CALL KernelSetValue(uint32_t value);                            /* 9
 /* Called when the first settings record of a generation is made. */
 void SUNRAS_CALL KernelStartup(void);                                       /* 327 */
 
-/* ---- 2. Stand-in kernel instrumentation (tests only), by name ----
+/* ---- 2. Services of the kit's kernel library for hosts, by name ----
+ *
+ * The copy that KernelSetPalette made for `bitmap` (kept per bitmap address,
+ * in 64 places; see host-guide.md): its entry count, or -1 when the kernel
+ * holds none for that bitmap; up to maxEntries entries of 4 bytes (blue,
+ * green, red, 0) are copied into `entries`, which may be null. */
+typedef int32_t(SUNRAS_CALL *KernelGetPaletteFn)(const HostBitmap *bitmap, uint8_t *entries,
+                                                 int32_t maxEntries);
+/* Forgets the copy held for `bitmap` (KernelGetPalette then returns -1 for
+ * it), as a host does when it releases or reuses the bitmap: 1 when there was
+ * one, else 0. */
+typedef int32_t(SUNRAS_CALL *KernelReleasePaletteFn)(const HostBitmap *bitmap);
+#define KERNEL_NAME_GET_PALETTE "KernelGetPalette"
+#define KERNEL_NAME_RELEASE_PALETTE "KernelReleasePalette"
+
+/* ---- 3. Stand-in kernel instrumentation (tests only), by name ----
  *
  *   HkLiveBlocks()            HkCountFn     blocks handed out and not yet freed
  *   HkLiveBytes()             HkCountFn     their bytes
@@ -84,12 +105,6 @@ void SUNRAS_CALL KernelStartup(void);                                       /* 3
  *   HkResetCounters(0)        HkSetFn       clears the three counters above, the
  *                                           allocation fault, the block log and
  *                                           every palette copy
- *   HkLastPalette(b, e, max)  HkPaletteFn   entry count of the palette copy held
- *                                           for bitmap b, or -1 when none; copies
- *                                           up to max entries into e (may be null)
- *   HkReleasePalette(b)       HkReleasePaletteFn  forgets the copy held for b:
- *                                           HkLastPalette(b, ...) is -1 after it;
- *                                           1 when there was one, else 0
  *   HkBlockLog(e, max)        HkBlockLogFn  sizes of the blocks handed out (+size)
  *                                           and freed (-size) since the last
  *                                           HkResetCounters, in order; returns
@@ -102,9 +117,6 @@ void SUNRAS_CALL KernelStartup(void);                                       /* 3
 typedef int32_t(SUNRAS_CALL *HkCountFn)(void);
 typedef void(SUNRAS_CALL *HkSetFn)(int32_t value);
 typedef int32_t(SUNRAS_CALL *HkBlockLogFn)(int32_t *entries, int32_t maxEntries);
-typedef int32_t(SUNRAS_CALL *HkPaletteFn)(const HostBitmap *bitmap, uint8_t *entries,
-                                          int32_t maxEntries);
-typedef int32_t(SUNRAS_CALL *HkReleasePaletteFn)(const HostBitmap *bitmap);
 
 #ifdef __cplusplus
 }

@@ -8,8 +8,8 @@
  * written under a temporary name and renamed only when the save succeeded,
  * so a failed save leaves an existing OUT.ras as it was.
  *
- * Plain C89 (it also compiles as C++98).  It uses the stand-in kernel
- * library of the kit, hostkernel.dll, to read the palette back.  Build with
+ * Plain C89 (it also compiles as C++98).  It reads the palette back through
+ * the supported service of the kit's kernel library, hostkernel.dll.  Build with
  * MinGW, for example:
  *   i686-w64-mingw32-gcc -std=c89 -pedantic -Wall -Wextra -Iinclude \
  *       examples/minimal_host.c -o minimal_host.exe */
@@ -240,8 +240,8 @@ int main(int argc, char **argv) {
   FltInfoFn info;
   FltLoadFn load;
   FltSaveFn save;
-  HkPaletteFn lastPalette;
-  HkReleasePaletteFn releasePalette;
+  KernelGetPaletteFn lastPalette;
+  KernelReleasePaletteFn releasePalette;
   ThreadSettings settings;
   InfoRequest infoRequest;
   LoadRequest loadRequest;
@@ -265,8 +265,8 @@ int main(int argc, char **argv) {
   info = ENTRY(FltInfoFn, dll, MAKEINTRESOURCEA(ORDINAL_INFO));
   load = ENTRY(FltLoadFn, dll, MAKEINTRESOURCEA(ORDINAL_LOAD));
   save = ENTRY(FltSaveFn, dll, MAKEINTRESOURCEA(ORDINAL_SAVE));
-  lastPalette = ENTRY(HkPaletteFn, kernel, "HkLastPalette");
-  releasePalette = ENTRY(HkReleasePaletteFn, kernel, "HkReleasePalette");
+  lastPalette = ENTRY(KernelGetPaletteFn, kernel, KERNEL_NAME_GET_PALETTE);
+  releasePalette = ENTRY(KernelReleasePaletteFn, kernel, KERNEL_NAME_RELEASE_PALETTE);
   if (!info || !load || !save || !lastPalette || !releasePalette) {
     fprintf(stderr, "minimal_host: an entry point is missing\n");
     return 2;

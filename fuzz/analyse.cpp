@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "fuzz/check.h"
 #include "fuzz/native_host.h"
 #include "fuzz/targets.h"
 #include "sunraster/format.h"
@@ -50,7 +51,7 @@ int32_t SUNRAS_CALL TakeRow(FileSummary *, HostBitmap *, uint8_t *row, int32_t, 
 // palette's entry count (-1 for none) goes to *entries.
 bool Deliver(const uint8_t *file, size_t size, Delivery *d, int32_t *entries) {
   NativeHost::Reset();
-  NativeHost::SetAllocationLimit(ALLOCATION_LIMIT);
+  LimitAllocations(ALLOCATION_LIMIT);
   NativeHost::PutFile("in.ras", file, size);
   int32_t handle = NativeHost::OpenDirect("in.ras");
   FileSummary summary;
@@ -58,7 +59,12 @@ bool Deliver(const uint8_t *file, size_t size, Delivery *d, int32_t *entries) {
   InfoRequest info = ProbeRequest(handle, &summary, nullptr, 0);
   int32_t result = ProbeRaster(&info);
   NativeHost::CloseDirect(handle);
-  if (result != RESULT_SUCCESS) return false;
+  if (result != RESULT_SUCCESS || summary.width <= 0 || summary.height <= 0) return false;
+  // The harness's own work (the rows it keeps) stays within the fuzzing budget.
+  uint32_t rowLength = 0;
+  if (!UnpaddedRowLength(summary.bitsPerPixel, summary.width, &rowLength) ||
+      (uint64_t)(rowLength + 1) * (uint64_t)summary.height > WorkBudget(ALLOCATION_LIMIT, size))
+    return false;
   HostBitmap bitmap = BitmapFor(summary);
   d->stride = 0;
   d->rows.clear();

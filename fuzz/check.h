@@ -18,6 +18,26 @@ void CheckClean(const char *call);
 
 // Reads every byte so that the compiler keeps buffers and ASan sees the reads.
 void Sink(const uint8_t *bytes, size_t count);
+// Whether every one of the bytes has the value (true for none).
+bool AllBytesAre(const uint8_t *bytes, size_t count, uint8_t value);
+
+// The work one input may cause.  While fuzzing it stays small, so that an
+// execution takes microseconds; with the native host's full limits (the
+// native tests run every input with them too) each harness has the limits it
+// names, which reach the large images.
+//
+// Sets the host's allocation limit for this input: `full` with full limits,
+// else the host's fuzzing cap when that is smaller.  Call after
+// NativeHost::Reset.
+void LimitAllocations(uint32_t full);
+// A harness's own budget (row bytes it takes, bytes it expands): `full` with
+// full limits, else a small allowance that grows with the input's size.
+uint64_t WorkBudget(uint64_t full, size_t inputSize);
+// A read size for reading `bytes` bytes: `size`, widened while fuzzing so
+// that they take at most `maxReads` reads (a read of a few bytes each under
+// a long stream makes thousands of reads, each dearer than many bytes).
+// Sizes below 1 stay as they are.
+int32_t FewReads(int32_t size, uint64_t bytes, uint32_t maxReads);
 
 // Option bytes at the front of an input; 0 once the input runs out.
 struct Input {

@@ -27,8 +27,6 @@
 
 namespace {
 
-const uint32_t DEFAULT_ALLOCATION_LIMIT = 256u << 20;
-
 struct Palette {
   const HostBitmap *bitmap;
   int32_t count;
@@ -44,7 +42,8 @@ struct State {
   int callsAfterFault = 0;
   std::unordered_set<void *> blocks;
   int32_t allocations = 0, failCountdown = 0;
-  uint32_t allocationLimit = DEFAULT_ALLOCATION_LIMIT;
+  bool fullLimits = false;
+  uint32_t allocationLimit = NativeHost::FUZZ_ALLOCATION_LIMIT;
   bool fillPattern = true;
   std::vector<Palette> palettes;
   int32_t paletteCalls = 0;
@@ -106,7 +105,7 @@ void Reset() {
   s.readWriteFaults = 0;
   s.callsAfterFault = 0;
   s.allocations = s.failCountdown = 0;
-  s.allocationLimit = DEFAULT_ALLOCATION_LIMIT;
+  s.allocationLimit = s.fullLimits ? FULL_ALLOCATION_LIMIT : FUZZ_ALLOCATION_LIMIT;
   s.fillPattern = true;
   s.palettes.clear();
   s.paletteCalls = 0;
@@ -149,6 +148,9 @@ int32_t LiveBlocks() { return (int32_t)S().blocks.size(); }
 int32_t Allocations() { return S().allocations; }
 void FailAllocation(int32_t n) { S().failCountdown = n; }
 void SetAllocationLimit(uint32_t bytes) { S().allocationLimit = bytes; }
+uint32_t AllocationLimit() { return S().allocationLimit; }
+void UseFullLimits(bool on) { S().fullLimits = on; }
+bool FullLimits() { return S().fullLimits; }
 void FillPattern(bool on) { S().fillPattern = on; }
 
 int32_t LastPalette(const HostBitmap *bitmap, uint8_t *entries, int32_t maxEntries) {

@@ -55,7 +55,17 @@ int32_t Allocations();  // blocks asked for since Reset, failed ones included
 // The n-th allocation from now returns null; 0 turns it off.
 void FailAllocation(int32_t n);
 // Requests above this many bytes return null, as a host out of memory.
+// After Reset: FUZZ_ALLOCATION_LIMIT, so that an input declaring a large
+// image fails fast, as in a host with a memory limit; with full limits
+// FULL_ALLOCATION_LIMIT.
+const uint32_t FUZZ_ALLOCATION_LIMIT = 32u << 10;
+const uint32_t FULL_ALLOCATION_LIMIT = 256u << 20;
 void SetAllocationLimit(uint32_t bytes);
+uint32_t AllocationLimit();
+// Full limits for the large images the fuzzer does not reach (the native
+// tests run every input with them too); kept across Reset.
+void UseFullLimits(bool on);
+bool FullLimits();
 // New KernelAlloc blocks are filled with 0xA5 (on after Reset).
 void FillPattern(bool on);
 

@@ -1,6 +1,8 @@
 // The seed corpus and every input that ever failed, run through the fuzz
-// targets as ordinary tests.  A finding aborts the program; the input being
-// run is printed first.
+// targets as ordinary tests: once with the limits the fuzzer runs with, once
+// with the native host's full limits, which reach the large images (wide
+// rows, many rows and blocks, large byte-encoded buffers).  A finding aborts
+// the program; the input being run is printed first.
 #include <dirent.h>
 #include <signal.h>
 #include <stdio.h>
@@ -15,13 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/native_host.h"
 #include "fuzz/targets.h"
 
 namespace {
 
 std::string current;
 
-void OnDeath() { fprintf(stderr, "\nwhile running %s\n", current.c_str()); }
+void OnDeath() {
+  fprintf(stderr, "\nwhile running %s%s\n", current.c_str(), NativeHost::FullLimits() ? " with full limits" : "");
+}
 void OnAbort(int) {
   OnDeath();
   signal(SIGABRT, SIG_DFL);
@@ -39,8 +44,8 @@ std::vector<std::string> Files(const std::string &dir) {
   return names;
 }
 
-// Runs every file of the target's corpus and regression folders; returns
-// the count of corpus files.
+// Runs every file of the target's corpus and regression folders under both
+// limits; returns the count of corpus files.
 size_t RunFolders(const char *target, int (*fn)(const uint8_t *, size_t)) {
   __sanitizer_set_death_callback(OnDeath);  // sanitizer reports
   signal(SIGABRT, OnAbort);                  // failed checks of a target
@@ -50,7 +55,11 @@ size_t RunFolders(const char *target, int (*fn)(const uint8_t *, size_t)) {
       std::ifstream in(path, std::ios::binary);
       std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       current = path;
-      fn(bytes.data(), bytes.size());
+      for (bool full : {false, true}) {
+        NativeHost::UseFullLimits(full);
+        fn(bytes.data(), bytes.size());
+      }
+      NativeHost::UseFullLimits(false);
       corpus += kind[0] == 'c';
     }
   }
@@ -65,3 +74,6 @@ TEST(FuzzInputs, RoundTrip) { EXPECT_GT(RunFolders("round_trip", FuzzRoundTrip),
 TEST(FuzzInputs, Save) { EXPECT_GT(RunFolders("save", FuzzSave), 0u); }
 TEST(FuzzInputs, Analyse) { EXPECT_GT(RunFolders("analyse", FuzzAnalyse), 0u); }
 TEST(FuzzInputs, Netpbm) { EXPECT_GT(RunFolders("netpbm", FuzzNetpbm), 0u); }
+TEST(FuzzInputs, Bmp) { EXPECT_GT(RunFolders("bmp", FuzzBmp), 0u); }
+TEST(FuzzInputs, Tga) { EXPECT_GT(RunFolders("tga", FuzzTga), 0u); }
+TEST(FuzzInputs, Gif) { EXPECT_GT(RunFolders("gif", FuzzGif), 0u); }

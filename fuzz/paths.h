@@ -21,6 +21,7 @@ inline void OnBothPaths(void (*once)(const uint8_t *, size_t), const uint8_t *da
   if (!ProcessorHasSse2()) return;
   std::vector<uint8_t> portable;
   portable.swap(*trace);
+  trace->reserve(portable.size());  // one block, not a chain of ever larger ones
   UseCodecPath(CODEC_PATH_SSE2);
   once(data, size);
   UseCodecPath(CODEC_PATH_PORTABLE);

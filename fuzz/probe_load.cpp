@@ -28,8 +28,14 @@ std::vector<uint8_t> trace;  // the rows delivered, the palette, the result
 
 // Work within one input stays small: larger buffers fail as a host out of
 // memory would, and the callback stops a load that delivers more rows.
+// These are the full limits; fuzzing keeps below them (fuzz/check.h).
 const uint32_t ALLOCATION_LIMIT = 1u << 20;
 const uint64_t ROW_BYTES_BUDGET = 128u << 10;  // each row counts 32 bytes more
+// and each read of the file this many: a small read buffer makes one read of
+// every few bytes, and then the reads take the time.
+const uint64_t READ_BYTES = 64;
+// While fuzzing, a row of the file takes at most this many reads.
+const uint32_t ROW_READS = 16;
 const int32_t BUDGET_STOP = 0x5EED;
 
 const int32_t BUFFER_SIZES[16] = {4096, 1, 2, 3, 4, 5, 7, 8, 13, 16, 31, 32, 64, 100, 512, 32768};
@@ -46,16 +52,19 @@ const int32_t STOP_RESULTS[4] = {0, 2, -5, 0x7FFFFFFF};
 // ((bitmap height + 1) rows) is dropped, and so is an escape cut off by the
 // end of the data.
 struct Model {
-  bool valid;  // the file has its 32 header bytes and the summary a row length
+  bool valid;  // the summary has a row length
   uint32_t type, mapType, mapLength, dataStart, stride, rows;
   std::vector<uint8_t> image;  // byte-encoded files: the image buffer as decoded
 
   void Build(const uint8_t *file, size_t size, const FileSummary &s, int32_t bitmapHeight) {
     valid = false;
-    if (size < RAS_HEADER_SIZE) return;
-    type = HeaderLow16(file, 20);
-    mapType = HeaderLow16(file, 24);
-    mapLength = HeaderLow16(file, 28);
+    // Header bytes the file lacks are zero: the loader reads none, or a read
+    // that reports more than it delivered leaves zeros.
+    uint8_t header[RAS_HEADER_SIZE] = {0};
+    memcpy(header, file, size < RAS_HEADER_SIZE ? size : RAS_HEADER_SIZE);
+    type = HeaderLow16(header, 20);
+    mapType = HeaderLow16(header, 24);
+    mapLength = HeaderLow16(header, 28);
     dataStart = RAS_HEADER_SIZE + mapLength;
     if (!UnpaddedRowLength(s.bitsPerPixel, s.width, &stride)) return;
     uint64_t fileRows = s.height > 0 ? (uint64_t)s.height : 0;
@@ -65,7 +74,7 @@ struct Model {
     if (!unpadded) stride = (stride + 1) & ~1u;
     rows = (uint32_t)(fileRows < bitmapRows ? fileRows : bitmapRows);
     valid = true;
-    if (type != RT_BYTE_ENCODED || (bitmapRows + 1) * stride > ALLOCATION_LIMIT) return;
+    if (type != RT_BYTE_ENCODED || (bitmapRows + 1) * stride > NativeHost::AllocationLimit()) return;
     image.assign((size_t)((bitmapRows + 1) * stride), 0);
     Bytes decoded;  // the whole tokens; one cut off by the end gives nothing
     if (dataStart < size) DecodeTokens(file + dataStart, size - dataStart, &decoded);
@@ -82,7 +91,7 @@ struct Model {
       return;
     }
     uint64_t at = dataStart + (uint64_t)r * stride;
-    for (uint32_t i = 0; i < stride && at + i < size; i++) (*row)[i] = file[at + i];
+    if (at < size) memcpy(row->data(), file + at, (size_t)(size - at < stride ? size - at : stride));
   }
 
   // Entries of the palette the file gives (4 bytes each); the entry count.
@@ -124,7 +133,8 @@ struct Load {
   uint32_t readLength; // bytes of each row the callback reads
   bool lengthKnown;
   int32_t rows;        // delivered so far
-  uint64_t rowBytes;
+  uint64_t rowBytes, rowBudget;
+  bool overBudget;     // the callback stopped the load for the budget
   std::vector<uint8_t> expected;
 };
 Load *current;
@@ -154,7 +164,8 @@ int32_t SUNRAS_CALL OnRow(FileSummary *summary, HostBitmap *bitmap, uint8_t *row
   l.rows++;
   l.rowBytes += l.readLength + 32;
   if (rowIndex == l.stopRow) return l.stopResult;
-  if (l.rowBytes > ROW_BYTES_BUDGET) return BUDGET_STOP;
+  l.overBudget = l.rowBytes + READ_BYTES * (uint64_t)NativeHost::Reads() > l.rowBudget;
+  if (l.overBudget) return BUDGET_STOP;
   return 1;
 }
 
@@ -203,7 +214,7 @@ void ProbeLoadOnce(const uint8_t *data, size_t size) {
   size_t fileSize = in.size;
 
   NativeHost::Reset();
-  NativeHost::SetAllocationLimit(ALLOCATION_LIMIT);
+  LimitAllocations(ALLOCATION_LIMIT);
   NativeHost::PutFile("in.ras", file, fileSize);
 
   // The probe, on the host's own handle.
@@ -254,13 +265,17 @@ void ProbeLoadOnce(const uint8_t *data, size_t size) {
   bitmap.bitsPerPixel = depthSel < 0xC0 ? summary.bitsPerPixel : DEPTHS[depthSel & 15];
   int32_t bitmapDepth = bitmap.bitsPerPixel;
 
-  const int32_t readBufferSize = bufferSel < 0xF0 ? BUFFER_SIZES[bufferSel & 15] : ODD_BUFFER_SIZES[bufferSel & 3];
+  int32_t readBufferSize = bufferSel < 0xF0 ? BUFFER_SIZES[bufferSel & 15] : ODD_BUFFER_SIZES[bufferSel & 3];
+  uint32_t length = 0;
+  const bool lengthKnown = UnpaddedRowLength(summary.bitsPerPixel, summary.width, &length);
+  if (length <= NativeHost::AllocationLimit()) readBufferSize = FewReads(readBufferSize, length, ROW_READS);
   LoadRequest request = LoadRequestFor("in.ras", &bitmap, OnRow, 0xC0FFEE, readBufferSize, &summary, nullptr, 0xEE);
 
   Load load{};
   load.request = &request;
   load.file = file;
   load.fileSize = fileSize;
+  load.rowBudget = WorkBudget(ROW_BYTES_BUDGET, size);
   load.model.Build(file, fileSize, summary, bitmap.height);
   // ROW_LAST goes with the bitmap's last row; when the two heights differ,
   // rows stop at the smaller one and the last row delivered carries it.
@@ -268,8 +283,7 @@ void ProbeLoadOnce(const uint8_t *data, size_t size) {
   load.checkContent = (faultSel >> 4) < 11;
   load.stopRow = (stopSel & 7) - 1;
   load.stopResult = STOP_RESULTS[(stopSel >> 3) & 3];
-  uint32_t length = 0;
-  load.lengthKnown = UnpaddedRowLength(summary.bitsPerPixel, summary.width, &length);
+  load.lengthKnown = lengthKnown;
   load.readLength = length;
   current = &load;
   SetFaults(faultSel);
@@ -285,7 +299,7 @@ void ProbeLoadOnce(const uint8_t *data, size_t size) {
   else if (summary.format != FORMAT_SUN_RASTER && summary.format != FORMAT_SUN_RASTER_RLE)
     FUZZ_CHECK(result == RESULT_BAD_FORMAT);
   if (load.stopRow >= 0 && load.rows == load.stopRow + 1) FUZZ_CHECK(result == load.stopResult);
-  else if (load.rowBytes > ROW_BYTES_BUDGET) FUZZ_CHECK(result == BUDGET_STOP);
+  else if (load.overBudget) FUZZ_CHECK(result == BUDGET_STOP);
   else if (load.rows > 0) {
     // Every row was taken: the load either finished or was refused late.
     FUZZ_CHECK(result == RESULT_SUCCESS || result == RESULT_NO_MEMORY);

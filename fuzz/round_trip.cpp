@@ -26,6 +26,7 @@ std::vector<uint8_t> trace;  // the encoded stream, the decoded bytes
 
 const uint32_t CHUNKS[8] = {4096, 1, 2, 3, 7, 16, 255, 65536};
 const size_t EXPANDED_LIMIT = 1u << 18;
+const uint32_t STREAM_READS = 64;  // at most, while fuzzing
 
 void RoundTripOnce(const uint8_t *data, size_t size) {
   Input in{data, size};
@@ -33,7 +34,8 @@ void RoundTripOnce(const uint8_t *data, size_t size) {
   uint8_t mode = in.Byte();
   std::vector<uint8_t> plain;
   if (mode & 0x80) {
-    for (size_t i = 0; i + 1 < in.size && plain.size() < EXPANDED_LIMIT; i += 2)
+    const uint64_t expandedLimit = WorkBudget(EXPANDED_LIMIT, size);
+    for (size_t i = 0; i + 1 < in.size && plain.size() < expandedLimit; i += 2)
       plain.insert(plain.end(), (size_t)in.data[i] + 1, in.data[i + 1]);
   } else {
     plain.assign(in.data, in.data + in.size);
@@ -51,13 +53,17 @@ void RoundTripOnce(const uint8_t *data, size_t size) {
   if (length >= 0) TraceBytes(&trace, encoded, (size_t)length);
   FUZZ_CHECK(length >= 0 && (uint32_t)length <= n + (n + 1) / 2);
   FUZZ_CHECK(encoded[2 * (size_t)n] == 0xCD);
-  for (size_t i = (size_t)length; i < 2 * (size_t)n; i++) FUZZ_CHECK(encoded[i] == 0xCD);  // nothing written past the result
-  Bytes want = ReferenceEncode(plain.data(), n);
-  FUZZ_CHECK((size_t)length == want.size() && (n == 0 || memcmp(encoded, want.data(), want.size()) == 0));
+  FUZZ_CHECK(AllBytesAre(encoded + length, 2 * (size_t)n - (size_t)length, 0xCD));  // nothing written past the result
+  // The slow encoder once: the other path's stream must equal this one's.
+  if (ActiveCodecPath() == CODEC_PATH_PORTABLE) {
+    Bytes want = ReferenceEncode(plain.data(), n);
+    FUZZ_CHECK((size_t)length == want.size() && (n == 0 || memcmp(encoded, want.data(), want.size()) == 0));
+  }
   FUZZ_CHECK(n == 0 || memcmp(input, plain.data(), n) == 0);  // the input is read only
   CheckClean("the encoder");
 
   // The decoder reads the stream from a file in chunks, as loading does.
+  chunk = (uint32_t)FewReads((int32_t)chunk, (uint64_t)length, STREAM_READS);
   NativeHost::PutFile("stream", encoded, (size_t)length);
   int32_t handle = NativeHost::OpenDirect("stream");
   uint8_t *chunkBuffer = new uint8_t[chunk];
@@ -77,7 +83,7 @@ void RoundTripOnce(const uint8_t *data, size_t size) {
   uint32_t keep = n < capacity ? n : capacity;
   FUZZ_CHECK(decoded == keep);
   FUZZ_CHECK(keep == 0 || memcmp(out, plain.data(), keep) == 0);
-  for (uint32_t i = keep; i < capacity; i++) FUZZ_CHECK(out[i] == 0);  // the rest is zeroed
+  FUZZ_CHECK(AllBytesAre(out + keep, capacity - keep, 0));  // the rest is zeroed
   NativeHost::CloseDirect(handle);
   CheckClean("the decoder");
   // Every byte of the stream was read, one read per chunk.

@@ -15,6 +15,7 @@
 // the header, the map and the rows the host converted, top row first.
 #include <string.h>
 
+#include <memory>
 #include <vector>
 
 #include "boundary/host.h"
@@ -31,6 +32,7 @@ namespace {
 
 std::vector<uint8_t> trace;  // the result, the file written
 
+// The full limits; fuzzing keeps below them (fuzz/check.h).
 const uint32_t ALLOCATION_LIMIT = 2u << 20;
 const uint64_t ROW_BYTES_BUDGET = 512u << 10;
 const int32_t BUDGET_STOP = 0x5EED;
@@ -53,7 +55,9 @@ struct Save {
   uint32_t stride;    // of a converted row, 0 when it cannot be computed
   bool strideKnown;
   std::vector<uint8_t> pixels;
-  std::vector<uint8_t> rowBuffer, palette;
+  // Not cleared: a block of a wide row then costs no more than its first page.
+  std::unique_ptr<uint8_t[]> rowBuffer;
+  std::vector<uint8_t> palette;
   int32_t beginResult;
   bool giveConverted, giveRowBuffer, givePalette;
   int32_t flagsXor;
@@ -62,19 +66,28 @@ struct Save {
   // What happened.
   int begins, ends, rowCalls;
   uint64_t eventsAtEnd;
-  uint64_t rowBytes;
+  uint64_t rowBytes, rowBudget;
   bool stopped;
   int stopCall;       // the convertRow call that stopped the save
   std::vector<int32_t> rowsAsked;
-  std::vector<std::vector<uint8_t>> rowsGiven;  // in the order asked
+  std::vector<uint8_t> rowsGiven;  // the bytes of the rows, in the order asked
 };
 Save *current;
 
-// The bytes convertRow writes for a row: a window of the pixel bytes.
+// The bytes convertRow writes for a row: a window of the pixel bytes, which
+// wraps round to their start.
 void RowBytes(const Save &s, int32_t row, uint8_t *out) {
   size_t n = s.pixels.size();
-  for (uint32_t i = 0; i < s.stride; i++)
-    out[i] = n ? s.pixels[((size_t)(uint32_t)row * s.stride + i) % n] : 0;
+  if (n == 0) {
+    memset(out, 0, s.stride);
+    return;
+  }
+  size_t at = (size_t)(((uint64_t)(uint32_t)row * s.stride) % n);
+  for (uint32_t done = 0; done < s.stride; at = 0) {
+    size_t take = n - at < s.stride - done ? n - at : s.stride - done;
+    memcpy(out + done, s.pixels.data() + at, take);
+    done += (uint32_t)take;
+  }
 }
 
 int32_t SUNRAS_CALL Begin(HostBitmap *source, HostBitmap **converted, int32_t bitsPerPixel,
@@ -89,7 +102,7 @@ int32_t SUNRAS_CALL Begin(HostBitmap *source, HostBitmap **converted, int32_t bi
   FUZZ_CHECK(NativeHost::Events() == 0);  // nothing before the conversion starts
   *flags ^= s.flagsXor;
   *converted = s.giveConverted ? &s.converted : nullptr;
-  *rowBuffer = s.giveRowBuffer ? s.rowBuffer.data() : nullptr;
+  *rowBuffer = s.giveRowBuffer ? s.rowBuffer.get() : nullptr;
   *paletteBlock = s.givePalette ? s.palette.data() : nullptr;
   return s.beginResult;
 }
@@ -125,13 +138,13 @@ int32_t SUNRAS_CALL Row(HostBitmap *source, HostBitmap *converted, uint8_t *dest
     return s.failRowResult;
   }
   s.rowBytes += s.stride + 32;
-  if (s.rowBytes > ROW_BYTES_BUDGET) {
+  if (s.rowBytes > s.rowBudget) {
     s.stopped = true;
     s.stopCall = s.rowCalls;
     return BUDGET_STOP;
   }
   RowBytes(s, rowIndex, destination);  // exactly one row: ASan guards the destination
-  s.rowsGiven.emplace_back(destination, destination + s.stride);
+  s.rowsGiven.insert(s.rowsGiven.end(), destination, destination + s.stride);
   return 1;
 }
 
@@ -169,8 +182,7 @@ void CheckFile(const Save &s, bool encoded) {
     const uint8_t *e = s.palette.data() + 8 + 4 * i;
     FUZZ_CHECK(f[32 + i] == e[2] && f[32 + colors + i] == e[1] && f[32 + 2 * colors + i] == e[0]);
   }
-  std::vector<uint8_t> image;
-  for (const std::vector<uint8_t> &r : s.rowsGiven) image.insert(image.end(), r.begin(), r.end());
+  const std::vector<uint8_t> &image = s.rowsGiven;
   FUZZ_CHECK(image.size() == (size_t)s.stride * height);
   const uint8_t *data = f + RAS_HEADER_SIZE + 3 * colors;
   size_t dataSize = file->size() - RAS_HEADER_SIZE - 3 * colors;
@@ -194,7 +206,7 @@ void SaveOnce(const uint8_t *data, size_t size) {
   uint8_t hostSel = in.Byte(), faultSel = in.Byte(), pixelSel = in.Byte();
 
   NativeHost::Reset();
-  NativeHost::SetAllocationLimit(ALLOCATION_LIMIT);
+  LimitAllocations(ALLOCATION_LIMIT);
 
   Save s{};
   memset(&s.source, 0x33, sizeof s.source);
@@ -217,12 +229,14 @@ void SaveOnce(const uint8_t *data, size_t size) {
   if (!s.strideKnown) s.stride = 0;
   // The host row buffer holds exactly one converted row; the palette block
   // exactly its entries (up to what a 32 KB header block could take).
-  s.rowBuffer.assign(s.stride ? s.stride : 1, 0);
+  s.rowBuffer.reset(new uint8_t[s.stride ? s.stride : 1]);
   int32_t colors = s.converted.colorCount;
   s.palette.resize(8 + 4 * (size_t)(colors >= 0 && colors <= 10912 ? colors : 256));
   for (size_t i = 0; i < s.palette.size(); i++) s.palette[i] = (uint8_t)(i * 7 + 3);
+  s.rowBudget = WorkBudget(ROW_BYTES_BUDGET, size);
   if (pixelSel & 1) {
-    for (size_t i = 0; i + 1 < in.size && s.pixels.size() < EXPANDED_LIMIT; i += 2)
+    const uint64_t expandedLimit = WorkBudget(EXPANDED_LIMIT, size);
+    for (size_t i = 0; i + 1 < in.size && s.pixels.size() < expandedLimit; i += 2)
       s.pixels.insert(s.pixels.end(), (size_t)in.data[i] + 1, in.data[i + 1]);
   } else {
     s.pixels.assign(in.data, in.data + in.size);

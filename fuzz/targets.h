@@ -20,5 +20,10 @@ int FuzzAnalyse(const uint8_t *data, size_t size);
 
 // Bytes for the converter's netpbm and PAM reader.
 int FuzzNetpbm(const uint8_t *data, size_t size);
+// An option byte (keep damaged images, pixel limit), then bytes for the
+// converter's BMP, TGA and GIF readers.
+int FuzzBmp(const uint8_t *data, size_t size);
+int FuzzTga(const uint8_t *data, size_t size);
+int FuzzGif(const uint8_t *data, size_t size);
 
 #endif

@@ -14,10 +14,19 @@ int32_t PathInUse = CODEC_PATH_PORTABLE;
 }  // namespace
 
 bool ProcessorHasSse2() {
-  unsigned eax, ebx, ecx, edx;
-  // __get_cpuid checks first that the processor has CPUID and leaf 1.
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-  return (edx & bit_SSE2) != 0;
+  // Asked once: the answer never changes, and under a hypervisor that traps
+  // CPUID one call can take several microseconds.  0 until asked, then 1
+  // (no SSE2) or 2; threads that ask at once store the same value.
+  static int32_t known = 0;
+  int32_t k = __atomic_load_n(&known, __ATOMIC_RELAXED);
+  if (k == 0) {
+    unsigned eax, ebx, ecx, edx;
+    // __get_cpuid checks first that the processor has CPUID and leaf 1.
+    bool sse2 = __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & bit_SSE2) != 0;
+    k = sse2 ? 2 : 1;
+    __atomic_store_n(&known, k, __ATOMIC_RELAXED);
+  }
+  return k == 2;
 }
 
 bool SwitchForcesPortable(const char *value) {

@@ -81,6 +81,8 @@ int32_t ReadMap(LoadWork *w, uint32_t mapLength, PaletteEntries palette, uint32_
     if (!w->longMap) return RESULT_NO_MEMORY;
     map = w->longMap;
   }
+  // A read that reports more than it delivered leaves zeros, never stale bytes.
+  memset(map, 0, mapLength);
   if (FileRead(w->handle, map, (int32_t)mapLength) < (int32_t)mapLength) return RESULT_READ_FAILED;
   *colors = PaletteFromMap(map, mapLength, palette);
   Release(&w->longMap);
@@ -136,7 +138,7 @@ int32_t ReadHeaderFields(LoadWork *w, HeaderInfo *h) {
   if ((result = SeekOrFail(w->handle, 0, SEEK_FROM_END, &h->fileSize)) != RESULT_SUCCESS) return result;
   if ((result = SeekOrFail(w->handle, FIELDS_OFFSET, SEEK_FROM_START, &position)) != RESULT_SUCCESS)
     return result;
-  uint8_t header[RAS_HEADER_SIZE];
+  uint8_t header[RAS_HEADER_SIZE] = {0};  // zeros where a read reports more than it delivered
   if (FileRead(w->handle, header + FIELDS_OFFSET, FIELDS_SIZE) < FIELDS_SIZE) return RESULT_READ_FAILED;
   h->type = HeaderLow16(header, TYPE_FIELD);
   h->mapType = HeaderLow16(header, MAP_TYPE_FIELD);

@@ -31,7 +31,7 @@ class KernelPaletteTest : public PluginTest {
 }  // namespace
 
 TEST_F(KernelPaletteTest, ReleaseForgetsTheCopyOfThatBitmapOnly) {
-  HkReleasePaletteFn release = Kernel::Function<HkReleasePaletteFn>("HkReleasePalette");
+  KernelReleasePaletteFn release = Kernel::Function<KernelReleasePaletteFn>(KERNEL_NAME_RELEASE_PALETTE);
   Kernel::SetPaletteFn setPalette = Kernel::Function<Kernel::SetPaletteFn>(MAKEINTRESOURCEA(KERNEL_ORDINAL_SET_PALETTE));
   ASSERT_NE(release, nullptr);
   ASSERT_NE(setPalette, nullptr);

@@ -126,6 +126,28 @@ TEST_F(LoadEdgesTest, HostReadsThatMisreport) {
   }
 }
 
+// A read that reports more than it delivered where the file ends inside the
+// colour map (a long one, in a block from the kernel, which fills new blocks
+// with a pattern): the map bytes it lacks are zeros, not the block's bytes.
+TEST_F(LoadEdgesTest, MapReadThatReportsMoreThanTheFileHolds) {
+  Bytes map;
+  for (int i = 0; i < 100; i++) map.push_back((uint8_t)(i + 1));
+  Bytes file = RasFile(RasHeader(8, 4, 8, 32, 1, 1, 800), map, {});
+  fs.overReadAt = 2;  // the header fields, then the map
+  LoadOutcome o = RunLoad(fs, settings, SetupFor(file, 8), 8);
+  EXPECT_EQ(fs.faultsFired, 1);
+  ASSERT_EQ(o.result, 1);
+  ASSERT_EQ(o.paletteCount, 256);
+  // 266 entries a plane: red from the map's first bytes, green and blue
+  // from bytes the file lacks.
+  for (int i = 0; i < 256; i++) {
+    const uint8_t red = i < 100 ? (uint8_t)(i + 1) : 0;
+    EXPECT_EQ(Hex(Bytes(o.palette.begin() + 4 * i, o.palette.begin() + 4 * i + 3)), Hex({0, 0, red}))
+        << "entry " << i;
+  }
+  ExpectClean();
+}
+
 // The image buffer of a byte-encoded load holds (bitmap height + 1) padded
 // rows, asked for once; a standard load takes only its input and row buffers.
 TEST_F(LoadEdgesTest, ImageBufferSizeAsTheKernelSeesIt) {

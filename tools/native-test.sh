@@ -6,6 +6,8 @@
 #
 #   NATIVE_BUILD_DIR  build tree (default: $BUILD_DIR-native, or build/native)
 #   FUZZ_SECONDS      time per fuzz target (default 60; 0 skips fuzzing)
+#   FUZZ_RUNS         executions per fuzz target in place of a time, for
+#                     measuring the rate: the seconds are then the wall time
 #   FUZZ_TARGETS      targets to run (default: all)
 #   FUZZ_JOBS         targets run at the same time (default: the core count)
 set -e
@@ -21,7 +23,8 @@ cmake -S "$root" -B "$NATIVE_BUILD_DIR" -DSUNRAS_NATIVE=ON \
 cmake --build "$NATIVE_BUILD_DIR" -j"$(nproc)" -- --no-print-directory
 (cd "$NATIVE_BUILD_DIR" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
 
-[ "$FUZZ_SECONDS" -gt 0 ] || exit 0
+[ -n "$FUZZ_RUNS" ] || [ "$FUZZ_SECONDS" -gt 0 ] || exit 0
+if [ -n "$FUZZ_RUNS" ]; then bound="-runs=$FUZZ_RUNS"; else bound="-max_total_time=$FUZZ_SECONDS"; fi
 if [ -z "$FUZZ_TARGETS" ]; then
   FUZZ_TARGETS=$(cd "$NATIVE_BUILD_DIR/bin" && ls fuzz_* | sed 's/^fuzz_//')
 fi
@@ -38,10 +41,12 @@ fuzz_one() {
   mkdir -p "$work/$t/corpus" "$work/$t/artifacts"
   cp "$root/fuzz/corpus/$t/"* "$work/$t/corpus/" 2>/dev/null || true
   set +e
-  "$bin" -max_total_time="$FUZZ_SECONDS" -seed=1 -timeout=20 -rss_limit_mb=2048 \
+  date +%s.%N >"$work/$t/start"
+  "$bin" "$bound" -seed=1 -timeout=20 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$work/$t/artifacts/" "$work/$t/corpus" \
     >"$work/$t/log" 2>&1
   echo $? >"$work/$t/rc"
+  date +%s.%N >"$work/$t/end"
   set -e
 }
 
@@ -59,8 +64,14 @@ for t in $FUZZ_TARGETS; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$t/log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/$t/log")
   rc=$(cat "$work/$t/rc")
+  seconds=$FUZZ_SECONDS
+  if [ -n "$FUZZ_RUNS" ]; then
+    # libFuzzer's own rate counts whole seconds: too coarse for a short run.
+    seconds=$(awk -v a="$(cat "$work/$t/start")" -v b="$(cat "$work/$t/end")" 'BEGIN { printf "%.1f", b - a }')
+    rate=$(awk -v n="${runs:-0}" -v a="$(cat "$work/$t/start")" -v b="$(cat "$work/$t/end")" 'BEGIN { printf "%d", n / (b - a) }')
+  fi
   if [ "$rc" -eq 0 ]; then
-    echo "fuzz $t: ${runs:-?} executions in ${FUZZ_SECONDS} s (${rate:-?}/s), no finding"
+    echo "fuzz $t: ${runs:-?} executions in ${seconds} s (${rate:-?}/s), no finding"
   else
     failed=1
     echo "fuzz $t: FINDING after ${runs:-?} executions (exit $rc)"

@@ -257,6 +257,15 @@ def main():
                       (peer, out, src, "" if isinstance(got, tuple) else ": %s" % got))
     rc, said = rasconv("check", *repaired)
     check(rc == 0 and said == "", "repaired files check clean: %s" % said)
+    # The bits after a row's last pixel are zero in a repair (3 pixels wide:
+    # 5 spare bits at 1 bit, 4 at 4 bits); the pad byte is zero too.
+    for depth, rows, want in ((1, b"\xff\xab\x5f\xcd", b"\xe0\x00\x40\x00"),
+                              (4, b"\x12\x3f\x45\x6f", b"\x12\x30\x45\x60")):
+        src = "spare%d.ras" % depth
+        open(src, "wb").write(header(3, 2, depth, len(rows)) + rows)
+        rc, _ = rasconv("repair", src, "spare%d.fixed.ras" % depth)
+        got = open("spare%d.fixed.ras" % depth, "rb").read()[-4:] if rc == 0 else None
+        check(got == want, "repair at %d bits: rows %r, expected %r" % (depth, got, want))
     rc, _ = rasconv("repair", "truncated.ras")
     check(rc == 2, "repair without an output is a usage error (%d)" % rc)
 

@@ -68,13 +68,24 @@ for f in pal8:8 pal4:4 bw1:1; do
   fi
 done
 
-# Pixels beyond a short map (a 4 x 1 8-bit file, 2 entries, indices 0 1 5
-# 255): black in the PNG for every reader, as in rasconv's other outputs.
-printf '\131\246\152\225\0\0\0\4\0\0\0\1\0\0\0\10\0\0\0\4\0\0\0\1\0\0\0\1\0\0\0\6' >outrun.ras
-printf '\377\0\0\377\0\377\0\1\5\377' >>outrun.ras
-rasconv decode outrun.ras outrun.png >/dev/null || fail "decode outrun.ras"
-printf 'P3\n4 1\n255\n255 0 0  0 255 255  0 0 0  0 0 0\n' >outrun.ref.ppm
-pngsame "indices beyond the map" outrun.png outrun.ref.ppm
+# Pixels beyond a short map (4 x 1 files): black in the PNG for every
+# reader, as in rasconv's other outputs.  Each line: the depth and map
+# length (octal), the map and the pixels (octal escapes), the colours
+# expected (_ for a space).  At 8 and 4 bits two entries, red and cyan, and
+# indices 0 1 5 and the depth's highest; at 1 bit one red entry and indices
+# 1 0 1 1.
+while read -r depth maplength map data expected; do
+  printf "\131\246\152\225\0\0\0\4\0\0\0\1\0\0\0\\$depth\0\0\0\4\0\0\0\1\0\0\0\1\0\0\0\\$maplength" >outrun$depth.ras
+  printf "$map$data" >>outrun$depth.ras
+  rasconv decode outrun$depth.ras outrun$depth.png >/dev/null || fail "decode outrun$depth.ras"
+  printf "P3\n4 1\n255\n$expected\n" | tr _ ' ' >outrun$depth.ref.ppm
+  pngsame "indices beyond the map at $depth (octal) bits" outrun$depth.png outrun$depth.ref.ppm
+done <<'EOF'
+10 6 \377\0\0\377\0\377 \0\1\5\377 255_0_0__0_255_255__0_0_0__0_0_0
+4 6 \377\0\0\377\0\377 \001\137 255_0_0__0_255_255__0_0_0__0_0_0
+1 3 \377\0\0 \260 0_0_0__255_0_0__0_0_0__0_0_0
+EOF
+cp outrun10.ras outrun.ras  # the 8-bit one serves the runs of several files below
 
 # PAM of every tuple type, maxval 255 and 65535, read by encode.
 $PY - <<'PY'

@@ -59,6 +59,20 @@ rasconv repair same.ras same.ras >/dev/null || fail "repair f f"
 rasconv check same.ras >/dev/null && pass || fail "repair f f: the file does not check clean"
 leftovers "repair f f" .
 
+# A finished output that cannot take the target's place (a directory of
+# that name): the failure names the target, and no temporary file is left.
+mkdir -p busy.ras busy.png
+for cmd in "encode big.ppm busy.ras" "decode big.ras busy.png" "repair cut.ras busy.ras"; do
+  target=$(echo "$cmd" | sed 's/.* //')
+  if rasconv $cmd >busy.out 2>&1; then
+    fail "$cmd: succeeded over a directory"
+  else
+    grep -qx "rasconv: $target: cannot replace file (.*)" busy.out && pass || fail "$cmd: printed '$(cat busy.out)'"
+  fi
+  leftovers "$cmd (rename failed)" .
+done
+rmdir busy.ras busy.png
+
 # Standard output is written directly: the same bytes as a file gets.
 piped() {  # FILE ARGS: rasconv ARGS to standard output gives FILE's bytes
   file=$1

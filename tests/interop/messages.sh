@@ -70,6 +70,7 @@ expect 2 "$usage" -- decode good.ras out.png --threads 0
 expect 2 "$usage" -- decode good.ras --out-dir d --to ras
 expect 2 "$usage" -- encode small.pbm --out-dir d --to png
 expect 2 "$usage" -- info good.ras --fast
+expect 2 "rasconv: repair: --rle and --std exclude each other" -- repair good.ras out.ras --rle --std
 expect 0 "$usage" -- --help
 expect 1 "rasconv: missing.ras: cannot open file (no such file or directory)" -- decode missing.ras --out-dir d
 # JSON is UTF-8 whatever the code page: "café.ras" (a UTF-8 name here, é in
@@ -78,6 +79,25 @@ cafe=$(printf 'caf\303\251.ras')
 cp good.ras "$cafe"
 json=$(rasconv info --json "$cafe" 2>&1 | od -An -tx1 | tr -d ' \n')
 case "$json" in *636166c3a92e726173*) pass ;; *) fail "info --json of a name with an accent: $json" ;; esac
+# The JSON of info and check parses, and gives back every name as it was
+# given: quotes, backslashes (every Windows path with a folder) and control
+# characters included, for files that exist and for ones that do not.
+mkdir -p sub
+cp good.ras sub/good.ras
+for cmd in info check; do
+  for name in 'sub\good.ras' 'say "hi".ras' "$(printf 'tab\there\001.ras')" 'back\\slash.ras'; do
+    rasconv $cmd --json "$name" 2>/dev/null >json.out
+    if /usr/bin/python3 -c 'import json, sys
+lines = open("json.out", encoding="utf-8").read().splitlines()
+obj = json.loads([l for l in lines if l.startswith("{")][0])  # the message follows on stderr
+sys.exit(0 if obj["file"] == sys.argv[1] and ("error" in obj) == (sys.argv[2] == "missing") else 1)' \
+      "$name" "$([ "$name" = 'sub\good.ras' ] && echo found || echo missing)"; then
+      pass
+    else
+      fail "$cmd --json '$name': $(cat json.out)"
+    fi
+  done
+done
 if i686-w64-mingw32-objdump -p "$RASCONV_EXE" | grep -q "large address aware"; then pass; else
   fail "rasconv.exe is not large address aware"
 fi

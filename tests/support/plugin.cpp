@@ -64,7 +64,7 @@ int32_t LastSetValue() { static auto f = K<HkCountFn>("HkLastSetValue"); return 
 void ResetCounters() { static auto f = K<HkSetFn>("HkResetCounters"); f(0); }
 int32_t IoCalls() { static auto f = K<HkCountFn>("HkIoCalls"); return f(); }
 int32_t LastPalette(const HostBitmap *bitmap, uint8_t *entries, int32_t maxEntries) {
-  static auto f = K<HkPaletteFn>("HkLastPalette");
+  static auto f = K<KernelGetPaletteFn>(KERNEL_NAME_GET_PALETTE);
   return f(bitmap, entries, maxEntries);
 }
 void *Function(const char *name) { return reinterpret_cast<void *>(GetProcAddress(KernelModule(), name)); }

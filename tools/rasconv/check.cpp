@@ -1,35 +1,23 @@
 #include "tools/rasconv/check.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 
-#include "tools/rasconv/hostfile.h"
+#include "tools/rasconv/commands.h"
 #include "tools/rasconv/json.h"
-#include "tools/rasconv/messages.h"
+#include "tools/rasconv/whole_file.h"
 
-bool AnalyseFile(const char *file, Analysis *analysis, uint32_t *error) {
-  uint8_t *data = nullptr;
-  uint32_t size = 0;
-  *error = 0;
-  if (!ReadWholeFile(file, &data, &size, error)) return false;
-  AnalyseRaster(data, size, analysis);
-  free(data);
-  return true;
+namespace {
+
+void PrintDefectJson(DefectKind kind, const Defect &d, bool first) {
+  printf("%s{\"defect\":\"%s\",\"detail\":", first ? "" : ",", DefectName(kind));
+  PrintJsonString(stdout, d.detail);
+  if (const char *unit = DefectCountUnit(kind))
+    printf(",\"count\":%llu,\"unit\":\"%s\"", static_cast<unsigned long long>(d.count), unit);
+  fputc('}', stdout);
 }
 
-int CommandCheck(PluginHost *, const char *file, bool json) {
-  Analysis a;
-  uint32_t error = 0;
-  if (!AnalyseFile(file, &a, &error)) {
-    const char *cause = ImageCause(IMAGE_CANNOT_OPEN, error);
-    if (json) {
-      fputs("{\"file\":", stdout);
-      PrintJsonString(stdout, file);
-      fputs(",\"error\":", stdout);
-      PrintJsonString(stdout, cause);
-      fputs("}\n", stdout);
-    }
-    return Fail(file, cause);
-  }
+void PrintDefects(const char *file, const Analysis &a, bool json) {
   if (json) {
     fputs("{\"file\":", stdout);
     PrintJsonString(stdout, file);
@@ -40,18 +28,33 @@ int CommandCheck(PluginHost *, const char *file, bool json) {
     const Defect &d = a.defects[k];
     if (!d.found) continue;
     DefectKind kind = static_cast<DefectKind>(k);
-    if (!json) {
-      printf("%s: %s: %s\n", file, DefectName(kind), d.detail);
-      continue;
-    }
-    printf("%s{\"defect\":\"%s\",\"detail\":", first ? "" : ",", DefectName(kind));
-    PrintJsonString(stdout, d.detail);
-    if (const char *unit = DefectCountUnit(kind))
-      printf(",\"count\":%llu,\"unit\":\"%s\"", static_cast<unsigned long long>(d.count), unit);
-    fputc('}', stdout);
+    if (json) PrintDefectJson(kind, d, first);
+    else printf("%s: %s: %s\n", file, DefectName(kind), d.detail);
     first = false;
   }
   if (json) fputs("]}\n", stdout);
   fflush(stdout);
-  return a.defectCount == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+bool AnalyseFile(HostFiles *files, const char *file, Analysis *analysis, uint32_t *error) {
+  uint8_t *data = nullptr;
+  uint32_t size = 0;
+  if (!ReadWholeFile(files, file, &data, &size, error)) return false;
+  AnalyseRaster(data, size, analysis);
+  free(data);
+  return true;
+}
+
+Outcome CommandCheck(PluginHost *host, const char *in, const char *, const CommandOptions *o) {
+  Analysis a;
+  uint32_t error = 0;
+  if (!AnalyseFile(&host->files, in, &a, &error)) {
+    Outcome failed = Failed(CAUSE_CANNOT_OPEN, in, error);
+    if (o->json) PrintJsonFailure(in, failed);
+    return failed;
+  }
+  PrintDefects(in, a, o->json);
+  return a.defectCount == 0 ? Done() : Failed(CAUSE_DEFECTS_FOUND, in);
 }

@@ -1,16 +1,40 @@
-// The converter's per-file commands; each returns 0 on success, 1 on failure
-// (after printing "rasconv: FILE: cause").
+// The converter's commands.  Each works on one file (and its output) with
+// the options of the command line, and returns its outcome; main reports
+// it and turns it into the exit status.
 #ifndef RASCONV_COMMANDS_H
 #define RASCONV_COMMANDS_H
 
 #include <stdint.h>
 
+#include "tools/rasconv/outcome.h"
 #include "tools/rasconv/output.h"
 #include "tools/rasconv/plugin_host.h"
 
-int CommandInfo(PluginHost *host, const char *file, bool json);
-int CommandDecode(PluginHost *host, const char *file, const char *out, const DecodeOptions *options);
-// depth 0 keeps the input's depth.
-int CommandEncode(PluginHost *host, const char *in, const char *file, int32_t depth, bool rle);
+struct CommandOptions {
+  bool json;           // info, check: one JSON object a file
+  const char *outDir;  // several inputs, outputs named after them
+  OutputKind to;       // OUTPUT_NONE: by the output's name
+  int threads;         // decode: deflate threads; 1 for the plain path
+  bool fast;           // decode: zlib level 1 in place of 6
+  int32_t depth;       // encode: 0 keeps the input's depth
+  bool rle;            // encode, repair: byte-encoded output
+  bool standard;       // repair: standard output, said explicitly
+};
+
+// `out` is null for the commands that write no file.
+typedef Outcome (*CommandFn)(PluginHost *host, const char *in, const char *out, const CommandOptions *o);
+
+Outcome CommandInfo(PluginHost *host, const char *in, const char *out, const CommandOptions *o);
+Outcome CommandDecode(PluginHost *host, const char *in, const char *out, const CommandOptions *o);
+Outcome CommandEncode(PluginHost *host, const char *in, const char *out, const CommandOptions *o);
+Outcome CommandCheck(PluginHost *host, const char *in, const char *out, const CommandOptions *o);
+// Loads IN as the plug-in does and saves a canonical OUT: every pixel as
+// `decode` shows it, indices and colour map kept, the map extended with
+// black entries (the colour shown for an index the map lacks) as far as the
+// pixels reach.  Says on standard error what it changed.
+Outcome CommandRepair(PluginHost *host, const char *in, const char *out, const CommandOptions *o);
+
+// What decode writes to `out`: --to, else PAM for "-", else by the name.
+OutputKind DecodeOutputKind(const char *out, const CommandOptions *o);
 
 #endif

@@ -124,9 +124,8 @@ bool ConversionPrepare(Conversion *c, const Image *image, int32_t depth) {
   return true;
 }
 
-void ConversionRow(const Conversion *c, int32_t y, uint8_t *out, uint32_t stride) {
+void ConversionRow(const Conversion *c, int32_t y, uint8_t *out) {
   const Image *image = c->image;
-  memset(out, 0, stride);
   for (int32_t x = 0; x < image->width; x++) {
     const uint8_t *p = Pixel(image, x, y);
     switch (c->depth) {

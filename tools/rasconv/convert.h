@@ -23,7 +23,7 @@ struct Conversion {
 // indexed image keeps its indices and palette when the depth holds them all
 // (callers expand it to colour otherwise).
 bool ConversionPrepare(Conversion *c, const Image *image, int32_t depth);
-// Writes row y in the file's layout: stride bytes, pad bytes zero.
-void ConversionRow(const Conversion *c, int32_t y, uint8_t *out, uint32_t stride);
+// Writes row y in the file's layout into `out`, a row of zero bytes.
+void ConversionRow(const Conversion *c, int32_t y, uint8_t *out);
 
 #endif

@@ -1,108 +1,76 @@
-// encode: the image read here, then saved through fltSave with this host's
-// conversion functions.  convertBegin chooses the palette and hands over the
-// converted bitmap, a row buffer and the palette block; convertRow writes one
-// row in the file's layout; convertEnd releases all three.
-#include <stdio.h>
-#include <stdlib.h>
+// encode: the image read here, then saved through fltSave: the palette is
+// chosen before the save, and each row is converted when the plug-in asks
+// for it.
 #include <string.h>
 
-#include "sunraster/format.h"
 #include "tools/rasconv/commands.h"
 #include "tools/rasconv/convert.h"
-#include "tools/rasconv/messages.h"
+#include "tools/rasconv/image_file.h"
+#include "tools/rasconv/plugin_save.h"
 #include "tools/rasconv/progress.h"
 #include "tools/rasconv/replace.h"
 
 namespace {
 
-// The host's source bitmap: the descriptor first, the image behind it.
-struct SourceBitmap {
-  HostBitmap bitmap;
-  const Image *image;
+struct Encoding {
+  Image image;
+  Conversion conversion;
   Progress progress;
 };
 
-struct Converted {
-  HostBitmap bitmap;
-  Conversion conversion;
-  uint32_t stride;
-};
-
-int32_t SUNRAS_CALL ConvertBeginFn(HostBitmap *source, HostBitmap **converted, int32_t bitsPerPixel,
-                                   int32_t *, uint8_t **rowBuffer, int32_t, uint32_t, uint32_t,
-                                   uint8_t **paletteBlock) {
-  *converted = nullptr;  // convertEnd then releases only what was made
-  *rowBuffer = *paletteBlock = nullptr;
-  SourceBitmap *src = reinterpret_cast<SourceBitmap *>(source);
-  Converted *c = static_cast<Converted *>(calloc(1, sizeof(Converted)));
-  uint32_t stride = 0;
-  if (!c || !UnpaddedRowLength(bitsPerPixel, src->image->width, &stride) || !PadToEven(stride, &stride) ||
-      !ConversionPrepare(&c->conversion, src->image, bitsPerPixel)) {
-    free(c);
-    return RESULT_NO_MEMORY;
-  }
-  c->stride = stride;
-  c->bitmap.width = src->image->width;
-  c->bitmap.height = src->image->height;
-  c->bitmap.bitsPerPixel = bitsPerPixel;
-  c->bitmap.colorCount = c->conversion.colorCount;
-  c->bitmap.rowOrder = 1;
-  *rowBuffer = static_cast<uint8_t *>(calloc(stride ? stride : 1, 1));
-  *paletteBlock = NewPaletteBlock(c->conversion.palette, c->conversion.colorCount);
-  *converted = &c->bitmap;
-  return *rowBuffer && *paletteBlock ? RESULT_SUCCESS : RESULT_NO_MEMORY;
+void EncodeRow(void *context, int32_t y, uint8_t *out) {
+  Encoding *e = static_cast<Encoding *>(context);
+  ConversionRow(&e->conversion, y, out);
+  ProgressUpdate(&e->progress, static_cast<uint32_t>(y + 1), static_cast<uint32_t>(e->image.height));
 }
 
-int32_t SUNRAS_CALL ConvertRowFn(HostBitmap *source, HostBitmap *converted, uint8_t *destination,
-                                 int32_t rowIndex, int32_t, int32_t, uint32_t, uint32_t, uint8_t *) {
-  SourceBitmap *src = reinterpret_cast<SourceBitmap *>(source);
-  Converted *c = reinterpret_cast<Converted *>(converted);
-  if (rowIndex < 0 || rowIndex >= src->image->height) return RESULT_BAD_FORMAT;
-  ConversionRow(&c->conversion, rowIndex, destination, c->stride);
-  ProgressUpdate(&src->progress, static_cast<uint32_t>(rowIndex + 1),
-                 static_cast<uint32_t>(src->image->height));
-  return RESULT_SUCCESS;
+Outcome ReadFailed(const char *in, ImageStatus status, uint32_t error) {
+  switch (status) {
+    case IMAGE_CANNOT_OPEN: return Failed(CAUSE_CANNOT_OPEN, in, error);
+    case IMAGE_NOT_RECOGNISED: return Failed(CAUSE_NOT_AN_IMAGE, in);
+    case IMAGE_CORRUPT: return Failed(CAUSE_CORRUPT_IMAGE, in);
+    default: return Failed(CAUSE_NO_MEMORY, in);
+  }
+}
+
+// The image's pixels as the file gets them; the outcome names IN.
+Outcome Prepare(PluginHost *host, const char *in, int32_t depth, Encoding *e, SaveSource *source) {
+  uint32_t error = 0;
+  ImageStatus status = ReadImage(&host->files, in, &e->image, &error);
+  if (status != IMAGE_OK) return ReadFailed(in, status, error);
+  if (depth == 0) depth = e->image.sourceDepth;
+  // Indices that the depth cannot hold (or a colour depth) need the colours.
+  const Image &image = e->image;
+  bool expand = image.paletteCount > 0 && (depth > 8 || image.paletteCount > (1 << depth));
+  if ((expand && !ImageExpandPalette(&e->image)) || !ConversionPrepare(&e->conversion, &e->image, depth))
+    return Failed(CAUSE_NO_MEMORY, in);
+  source->width = image.width;
+  source->height = image.height;
+  source->depth = depth;
+  source->colorCount = e->conversion.colorCount;
+  memcpy(source->palette, e->conversion.palette, sizeof source->palette);
+  source->row = EncodeRow;
+  source->context = e;
+  return Done();
 }
 
 }  // namespace
 
-int CommandEncode(PluginHost *host, const char *in, const char *file, int32_t depth, bool rle) {
-  Progress progress;  // from the start: reading a large image counts too
-  ProgressStart(&progress, "encoding", file);
-  Image image;
-  uint32_t error = 0;
-  ImageStatus status = ReadImage(in, &image, &error);
-  if (status != IMAGE_OK) return Fail(in, ImageCause(status, error));
-  if (depth == 0) depth = image.sourceDepth;
-  // Indices that the depth cannot hold (or a colour depth) need the colours.
-  if (image.paletteCount > 0 && (depth > 8 || image.paletteCount > (1 << depth)) &&
-      !ImageExpandPalette(&image)) {
-    ImageFree(&image);
-    return Fail(in, "out of memory");
+Outcome CommandEncode(PluginHost *host, const char *in, const char *out, const CommandOptions *o) {
+  Encoding e;
+  memset(&e, 0, sizeof e);
+  ProgressStart(&e.progress, "encoding", out);  // from the start: reading a large image counts too
+  SaveSource source;
+  Outcome outcome = Prepare(host, in, o->depth, &e, &source);
+  bool prepared = OutcomeDone(outcome);
+  Replacement target;  // the plug-in writes a temporary file, which replaces OUT once saved
+  if (prepared && ReplacementBegin(&target, out)) {
+    outcome = PluginSave(host, out, ReplacementPath(&target), &source, o->rle);
+    outcome = ReplacementEnd(&target, outcome);
+  } else if (prepared) {
+    outcome = Failed(CAUSE_NO_MEMORY, out);
   }
-
-  SourceBitmap source;
-  memset(&source, 0, sizeof source);
-  source.bitmap.width = image.width;
-  source.bitmap.height = image.height;
-  source.bitmap.bitsPerPixel = image.sourceDepth;
-  source.bitmap.rowOrder = 1;  // row 0 is the top row
-  source.image = &image;
-  source.progress = progress;
-
-  Replacement target;  // the plug-in writes a temporary file, which replaces FILE once saved
-  if (!ReplacementBegin(&target, file)) {
-    ImageFree(&image);
-    return Fail(file, "out of memory");
-  }
-  int32_t result = PluginSave(host, ReplacementPath(&target), &source.bitmap, depth, rle, ConvertBeginFn,
-                              ConvertRowFn);
-  ProgressEnd(&source.progress);
-  ImageFree(&image);
-  if (result != RESULT_SUCCESS) {
-    ReplacementDiscard(&target);
-    return Fail(file, ResultCause(result, OP_SAVE, host->io.lastError, depth));
-  }
-  if (!ReplacementCommit(&target, &error)) return Fail(file, ImageCause(IMAGE_CANNOT_REPLACE, error));
-  return 0;
+  if (prepared) ProgressEnd(&e.progress);  // a file that cannot be read shows no finished bar
+  ImageFree(&e.image);
+  return outcome;
 }

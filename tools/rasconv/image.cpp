@@ -3,95 +3,40 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <stb_image.h>
-#include <zlib.h>
+#include "sunraster/checked.h"
 
-#include "tools/rasconv/hostfile.h"
-#include "tools/rasconv/netpbm.h"
-
-namespace {
-
-uint32_t BigEndian32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
+bool ImageAllocate(Image *image, int32_t width, int32_t height, int32_t channels) {
+  image->pixels = nullptr;
+  image->width = width;
+  image->height = height;
+  image->channels = channels;
+  image->paletteCount = 0;
+  uint32_t row = 0, size = 0;
+  if (width < 0 || height < 0) return false;
+  if (!SizeMul(static_cast<uint32_t>(width), static_cast<uint32_t>(channels), &row) ||
+      !SizeMul(row, static_cast<uint32_t>(height), &size))
+    return false;
+  image->pixels = static_cast<uint8_t *>(calloc(size ? size : 1, 1));
+  return image->pixels != nullptr;
 }
 
-// An indexed PNG keeps its indices: its palette is taken from the PLTE chunk,
-// and stb reads a copy of the file whose PLTE is the full grey ramp 0, 1, 2
-// ... 255, so that its grey reading yields each pixel's index itself (also an
-// index beyond the file's palette).  Returns the entry count and the copy in
-// *copy, 0 when the file is not indexed or its chunks do not parse (stb then
-// reads it, or refuses it, as any other PNG).
-int32_t TakePalette(const uint8_t *data, uint32_t size, uint8_t palette[256][3], uint8_t **copy) {
-  *copy = nullptr;
-  if (size < 33 || data[25] != 3) return 0;  // IHDR colour type 3: indexed
-  uint32_t at = 8;
-  while (size - at >= 12) {
-    uint32_t length = BigEndian32(data + at);
-    if (length > size - at - 12) return 0;
-    const uint8_t *type = data + at + 4, *body = data + at + 8;
-    if (!memcmp(type, "PLTE", 4)) {
-      if (length % 3 || length == 0 || length > 768) return 0;
-      uint32_t tail = at + 12 + length;
-      uint8_t *c = static_cast<uint8_t *>(malloc(static_cast<size_t>(size) - length + 768));
-      if (!c) return 0;
-      memcpy(c, data, at);
-      uint8_t *chunk = c + at;
-      const uint8_t head[8] = {0, 0, 3, 0, 'P', 'L', 'T', 'E'};
-      memcpy(chunk, head, 8);
-      for (int i = 0; i < 256; i++) memset(chunk + 8 + 3 * i, i, 3);
-      uLong crc = crc32(crc32(0, nullptr, 0), chunk + 4, 4 + 768);
-      for (int k = 0; k < 4; k++) chunk[8 + 768 + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
-      memcpy(chunk + 12 + 768, data + tail, size - tail);
-      int32_t n = static_cast<int32_t>(length / 3);
-      for (int32_t i = 0; i < n; i++) memcpy(palette[i], body + 3 * i, 3);
-      *copy = c;
-      return n;
-    }
-    if (!memcmp(type, "IDAT", 4)) return 0;
-    at += 12 + length;
+void ImageFree(Image *image) {
+  free(image->pixels);
+  image->pixels = nullptr;
+}
+
+bool ImageExpandPalette(Image *image) {
+  if (image->paletteCount <= 0 || image->channels != 1) return true;
+  Image rgb;
+  if (!ImageAllocate(&rgb, image->width, image->height, 3)) return false;
+  size_t n = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
+  for (size_t i = 0; i < n; i++) {
+    uint8_t index = image->pixels[i];
+    if (index < image->paletteCount) memcpy(rgb.pixels + 3 * i, image->palette[index], 3);
   }
-  return 0;
-}
-
-ImageStatus ReadWithStb(const uint8_t *data, uint32_t size, Image *image) {
-  int w = 0, h = 0, comp = 0;
-  if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp)) return IMAGE_NOT_RECOGNISED;
-  static const uint8_t PNG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  bool png = size >= 33 && memcmp(data, PNG, 8) == 0;
-  uint8_t palette[256][3];
-  uint8_t *copy = nullptr;
-  int32_t entries = png ? TakePalette(data, size, palette, &copy) : 0;
-  int want = entries ? 1 : comp == 2 ? 4 : comp;  // grey with alpha keeps its alpha as colour with alpha
-  stbi_uc *pixels = copy ? stbi_load_from_memory(copy, static_cast<int>(size - 3 * entries + 768), &w, &h, &comp, want)
-                         : stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &comp, want);
-  free(copy);
-  if (!pixels) return IMAGE_CORRUPT;
-  // stb's block is the image's own (both free() it): no copy of a large image.
-  image->pixels = pixels;
-  image->width = w;
-  image->height = h;
-  image->channels = want;
-  image->paletteCount = entries;
-  if (entries) memcpy(image->palette, palette, sizeof palette[0] * static_cast<size_t>(entries));
-  image->sourceDepth = want == 1 ? 8 : want == 3 ? 24 : 32;
-  if (png) {
-    // Indexed and low-depth grey files keep their depth: IHDR holds bit depth
-    // and colour type at bytes 24 and 25.
-    uint8_t bits = data[24], type = data[25];
-    if (type == 3 || (type == 0 && bits < 8)) image->sourceDepth = bits == 1 ? 1 : bits <= 4 ? 4 : 8;
-  }
-  return IMAGE_OK;
-}
-
-}  // namespace
-
-ImageStatus ReadImage(const char *path, Image *image, uint32_t *systemError) {
-  uint8_t *data = nullptr;
-  uint32_t size = 0;
-  memset(image, 0, sizeof *image);
-  if (!ReadWholeFile(path, &data, &size, systemError)) return IMAGE_CANNOT_OPEN;
-  ImageStatus status = IsNetpbm(data, size) ? ReadNetpbm(data, size, image) : ReadWithStb(data, size, image);
-  free(data);
-  return status;
+  free(image->pixels);
+  image->pixels = rgb.pixels;
+  image->channels = 3;
+  image->paletteCount = 0;
+  return true;
 }

@@ -1,6 +1,6 @@
-// The converter's in-memory images and the files it reads besides Sun
-// raster: PNG, JPEG, BMP, TGA and GIF through stb, and the netpbm formats
-// PBM, PGM, PPM and PAM through the converter's own reader.
+// The converter's in-memory images: the pixels of a file it read (image_file.h)
+// on their way to a save.  Portable, so that the netpbm reader builds in the
+// native sanitizer lane as well.
 #ifndef RASCONV_IMAGE_H
 #define RASCONV_IMAGE_H
 
@@ -21,21 +21,6 @@ struct Image {
 // Allocates zeroed pixels; false when the size does not fit or memory runs out.
 bool ImageAllocate(Image *image, int32_t width, int32_t height, int32_t channels);
 void ImageFree(Image *image);
-
-enum ImageStatus {
-  IMAGE_OK,
-  IMAGE_CANNOT_OPEN,     // with a system error
-  IMAGE_NOT_RECOGNISED,  // none of the formats read
-  IMAGE_CORRUPT,         // recognised but unreadable or cut short
-  IMAGE_NO_MEMORY,
-  IMAGE_CANNOT_CREATE,  // with a system error
-  IMAGE_CANNOT_WRITE,   // with a system error
-  IMAGE_CANNOT_REPLACE, // the finished output could not take the target's place; with a system error
-};
-
-// Reads any image of the formats above, judged by the content; "-" reads
-// standard input.
-ImageStatus ReadImage(const char *path, Image *image, uint32_t *systemError);
 
 // Expands an indexed image to red-green-blue in place of its indices.
 bool ImageExpandPalette(Image *image);

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include "tools/rasconv/messages.h"
+
 namespace {
 
 // The text in UTF-8, or null when it is plain ASCII (nothing to convert) or
@@ -41,4 +43,15 @@ void PrintJsonString(FILE *out, const char *text) {
   }
   fputc('"', out);
   free(utf8);
+}
+
+void PrintJsonFailure(const char *file, const Outcome &o) {
+  char cause[400];
+  OutcomeCause(o, cause, sizeof cause);
+  fputs("{\"file\":", stdout);
+  PrintJsonString(stdout, file);
+  fputs(",\"error\":", stdout);
+  PrintJsonString(stdout, cause);
+  fputs("}\n", stdout);
+  fflush(stdout);
 }

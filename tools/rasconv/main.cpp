@@ -1,7 +1,7 @@
 // rasconv: a converter between Sun raster files and PNG, JPEG, BMP, TGA, GIF
 // or netpbm images, and a host of sunras.dll that drives its entry points by
-// ordinal.  Every command takes one or several files; the per-file work goes
-// through the command table below.
+// ordinal.  Every command takes one or several files; main reads the command
+// line, runs the command of the table on each file and reports its outcome.
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
@@ -9,23 +9,11 @@
 #include <string.h>
 #include <windows.h>
 
-#include "tools/rasconv/check.h"
 #include "tools/rasconv/commands.h"
+#include "tools/rasconv/messages.h"
 #include "tools/rasconv/progress.h"
-#include "tools/rasconv/repair.h"
 
 namespace {
-
-struct Options {
-  bool json;
-  const char *outDir;
-  OutputKind to;
-  int threads;
-  bool fast;
-  int32_t depth;
-  bool rle;
-  bool standard;
-};
 
 // What a command accepts besides its files.
 enum {
@@ -39,52 +27,29 @@ enum {
   OPT_STD = 128,
 };
 
-typedef int (*RunFn)(PluginHost *host, const char *in, const char *out, const Options *o);
-
 struct Command {
   const char *name;
-  bool converts;     // IN OUT, or several inputs with --out-dir; else FILE...
+  bool converts;         // IN OUT, or several inputs with --out-dir; else FILE...
   OutputKind toDefault;  // the format of outputs named after their inputs
   unsigned options;
-  RunFn run;
+  CommandFn run;
+  // Whether OUT names a file the command can write; null: any name.
+  bool (*takesOutput)(const char *out, const CommandOptions *o);
+  const char *outputRule;  // the usage error for a refused OUT
 };
 
-int RunInfo(PluginHost *host, const char *in, const char *, const Options *o) {
-  return CommandInfo(host, in, o->json);
-}
-
-OutputKind DecodeKind(const char *out, const Options *o) {
-  if (o->to != OUTPUT_NONE) return o->to;
-  if (!strcmp(out, "-")) return OUTPUT_PAM;
-  return OutputKindOf(out);
-}
-
-int RunDecode(PluginHost *host, const char *in, const char *out, const Options *o) {
-  DecodeOptions d;
-  d.kind = DecodeKind(out, o);
-  d.level = o->fast ? 1 : 6;
-  d.threads = o->threads;
-  return CommandDecode(host, in, out, &d);
-}
-
-int RunEncode(PluginHost *host, const char *in, const char *out, const Options *o) {
-  return CommandEncode(host, in, out, o->depth, o->rle);
-}
-
-int RunCheck(PluginHost *host, const char *in, const char *, const Options *o) {
-  return CommandCheck(host, in, o->json);
-}
-
-int RunRepair(PluginHost *host, const char *in, const char *out, const Options *o) {
-  return CommandRepair(host, in, out, o->rle);
+bool DecodeTakes(const char *out, const CommandOptions *o) {
+  OutputKind kind = DecodeOutputKind(out, o);
+  return kind != OUTPUT_NONE && kind != OUTPUT_RAS;
 }
 
 const Command COMMANDS[] = {
-    {"info", false, OUTPUT_NONE, OPT_JSON, RunInfo},
-    {"check", false, OUTPUT_NONE, OPT_JSON, RunCheck},
-    {"decode", true, OUTPUT_PNG, OPT_OUT_DIR | OPT_TO | OPT_THREADS | OPT_FAST, RunDecode},
-    {"encode", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_TO | OPT_DEPTH | OPT_RLE, RunEncode},
-    {"repair", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_RLE | OPT_STD, RunRepair},
+    {"info", false, OUTPUT_NONE, OPT_JSON, CommandInfo, nullptr, nullptr},
+    {"check", false, OUTPUT_NONE, OPT_JSON, CommandCheck, nullptr, nullptr},
+    {"decode", true, OUTPUT_PNG, OPT_OUT_DIR | OPT_TO | OPT_THREADS | OPT_FAST, CommandDecode, DecodeTakes,
+     "%s: output must end in .png, .ppm, .pgm, .pbm or .pam"},
+    {"encode", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_TO | OPT_DEPTH | OPT_RLE, CommandEncode, nullptr, nullptr},
+    {"repair", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_RLE | OPT_STD, CommandRepair, nullptr, nullptr},
 };
 
 const char USAGE[] =
@@ -104,9 +69,11 @@ const char USAGE[] =
     "decode to \"-\" writes PAM unless --to says otherwise.  Exit status: 0 done,\n"
     "1 when any file failed, 2 for a usage error.\n";
 
+const int USAGE_ERROR = 2;
+
 int Usage() {
   fprintf(stderr, USAGE, RASCONV_VERSION);
-  return 2;
+  return USAGE_ERROR;
 }
 
 int UsageError(const char *format, const char *what) {
@@ -115,6 +82,79 @@ int UsageError(const char *format, const char *what) {
   fprintf(stderr, "\n");
   return Usage();
 }
+
+// ---- options ----
+
+// Takes an option's value; false when it is out of range.
+typedef bool (*TakeFn)(CommandOptions *o, const Command *c, const char *value);
+
+bool TakeJson(CommandOptions *o, const Command *, const char *) { return o->json = true; }
+bool TakeOutDir(CommandOptions *o, const Command *, const char *v) { return (o->outDir = v) != nullptr; }
+bool TakeFast(CommandOptions *o, const Command *, const char *) { return o->fast = true; }
+bool TakeRle(CommandOptions *o, const Command *, const char *) { return o->rle = true; }
+bool TakeStd(CommandOptions *o, const Command *, const char *) { return o->standard = true; }
+bool TakeTo(CommandOptions *o, const Command *c, const char *v) {
+  o->to = OutputKindNamed(v);
+  return c->toDefault == OUTPUT_RAS ? o->to == OUTPUT_RAS : o->to != OUTPUT_NONE && o->to != OUTPUT_RAS;
+}
+bool TakeThreads(CommandOptions *o, const Command *, const char *v) {
+  o->threads = atoi(v);
+  return o->threads >= 1 && o->threads <= 64;
+}
+bool TakeDepth(CommandOptions *o, const Command *, const char *v) {
+  o->depth = atoi(v);
+  return o->depth == 1 || o->depth == 4 || o->depth == 8 || o->depth == 24 || o->depth == 32;
+}
+
+struct Option {
+  const char *name;
+  unsigned flag;
+  bool hasValue;
+  TakeFn take;
+  const char *refusal;  // the usage error for a value out of range
+};
+
+const Option OPTIONS[] = {
+    {"--json", OPT_JSON, false, TakeJson, nullptr},
+    {"--out-dir", OPT_OUT_DIR, true, TakeOutDir, nullptr},
+    {"--to", OPT_TO, true, TakeTo, "--to %s: not a format this command writes"},
+    {"--threads", OPT_THREADS, true, TakeThreads, "--threads %s: must be 1 to 64"},
+    {"--fast", OPT_FAST, false, TakeFast, nullptr},
+    {"--depth", OPT_DEPTH, true, TakeDepth, "--depth %s: must be 1, 4, 8, 24 or 32"},
+    {"--rle", OPT_RLE, false, TakeRle, nullptr},
+    {"--std", OPT_STD, false, TakeStd, nullptr},
+};
+
+int ProcessorCount() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
+}
+
+// The options and files of argv[2...]: 0, or the usage error's status.
+int ParseArguments(const Command *c, int argc, char **argv, CommandOptions *o, const char **files, int *count) {
+  memset(o, 0, sizeof *o);
+  o->threads = ProcessorCount();
+  *count = 0;
+  for (int i = 2; i < argc; i++) {
+    const char *a = argv[i];
+    const Option *option = nullptr;
+    for (const Option &p : OPTIONS)
+      if (!strcmp(a, p.name) && (c->options & p.flag) && (!p.hasValue || i + 1 < argc)) option = &p;
+    if (option) {
+      const char *value = option->hasValue ? argv[++i] : nullptr;
+      if (!option->take(o, c, value)) return UsageError(option->refusal, value);
+    } else if (a[0] == '-' && a[1] == '-') {
+      return UsageError("unknown option %s", a);
+    } else {
+      files[(*count)++] = a;
+    }
+  }
+  if (o->rle && o->standard) return UsageError("%s: --rle and --std exclude each other", c->name);
+  return 0;
+}
+
+// ---- the run ----
 
 // DIR/BASE.EXT for an input named BASE.ANY (in any directory).
 char *OutputName(const char *dir, const char *in, OutputKind kind) {
@@ -131,10 +171,45 @@ char *OutputName(const char *dir, const char *in, OutputKind kind) {
   return name;
 }
 
-int ProcessorCount() {
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
+// One file of the run, its output named after it when there is a
+// directory; reports the outcome and returns its exit status.
+int RunOne(PluginHost *host, const Command *c, const CommandOptions *o, const char *in, const char *out) {
+  char *named = nullptr;
+  if (c->converts && !out) {
+    out = named = OutputName(o->outDir, in, o->to != OUTPUT_NONE ? o->to : c->toDefault);
+    if (!named) {
+      ReportOutcome(Failed(CAUSE_NO_MEMORY, in));
+      return 1;
+    }
+  }
+  Outcome outcome = c->run(host, in, out, o);
+  ReportOutcome(outcome);
+  free(named);
+  return OutcomeStatus(outcome);
+}
+
+// Runs the command on every file; the exit status.
+int Run(const Command *c, const CommandOptions *o, const char **files, int count, const char *single) {
+  if (o->outDir && !CreateDirectoryA(o->outDir, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    ReportOutcome(Failed(CAUSE_CANNOT_MAKE_DIRECTORY, o->outDir, GetLastError()));
+    return 1;
+  }
+  PluginHost host;
+  Outcome started = PluginHostStart(&host);
+  ReportOutcome(started);
+  if (!OutcomeDone(started)) return 1;
+  int status = 0;
+  for (int i = 0; i < count; i++) {
+    ProgressBatch(i + 1, count);
+    status |= RunOne(&host, c, o, files[i], single);
+  }
+  return status;
+}
+
+const Command *CommandNamed(const char *name) {
+  for (const Command &c : COMMANDS)
+    if (!strcmp(name, c.name)) return &c;
+  return nullptr;
 }
 
 }  // namespace
@@ -153,87 +228,22 @@ int main(int argc, char **argv) {
     printf(USAGE, RASCONV_VERSION);
     return 0;
   }
-  const Command *command = nullptr;
-  for (const Command &c : COMMANDS)
-    if (!strcmp(argv[1], c.name)) command = &c;
-  if (!command) return UsageError("%s: unknown command", argv[1]);
-
-  Options o;
-  memset(&o, 0, sizeof o);
-  o.threads = ProcessorCount();
+  const Command *c = CommandNamed(argv[1]);
+  if (!c) return UsageError("%s: unknown command", argv[1]);
+  CommandOptions o;
   const char **files = static_cast<const char **>(calloc(static_cast<size_t>(argc), sizeof(char *)));
-  if (!files) return 1;
   int count = 0;
-  for (int i = 2; i < argc; i++) {
-    const char *a = argv[i];
-    bool hasValue = i + 1 < argc;
-    unsigned allowed = command->options;
-    if (!strcmp(a, "--json") && (allowed & OPT_JSON)) {
-      o.json = true;
-    } else if (!strcmp(a, "--out-dir") && (allowed & OPT_OUT_DIR) && hasValue) {
-      o.outDir = argv[++i];
-    } else if (!strcmp(a, "--to") && (allowed & OPT_TO) && hasValue) {
-      o.to = OutputKindNamed(argv[++i]);
-      bool fits = command->toDefault == OUTPUT_RAS ? o.to == OUTPUT_RAS : o.to != OUTPUT_NONE && o.to != OUTPUT_RAS;
-      if (!fits) return UsageError("--to %s: not a format this command writes", argv[i]);
-    } else if (!strcmp(a, "--threads") && (allowed & OPT_THREADS) && hasValue) {
-      o.threads = atoi(argv[++i]);
-      if (o.threads < 1 || o.threads > 64) return UsageError("--threads %s: must be 1 to 64", argv[i]);
-    } else if (!strcmp(a, "--fast") && (allowed & OPT_FAST)) {
-      o.fast = true;
-    } else if (!strcmp(a, "--depth") && (allowed & OPT_DEPTH) && hasValue) {
-      o.depth = atoi(argv[++i]);
-      if (o.depth != 1 && o.depth != 4 && o.depth != 8 && o.depth != 24 && o.depth != 32)
-        return UsageError("--depth %s: must be 1, 4, 8, 24 or 32", argv[i]);
-    } else if (!strcmp(a, "--rle") && (allowed & OPT_RLE)) {
-      o.rle = true;
-    } else if (!strcmp(a, "--std") && (allowed & OPT_STD)) {
-      o.standard = true;
-    } else if (a[0] == '-' && a[1] == '-') {
-      return UsageError("unknown option %s", a);
-    } else {
-      files[count++] = a;
-    }
-  }
-  if (o.rle && o.standard) return UsageError("%s: --rle and --std exclude each other", command->name);
-
+  int usage = files ? ParseArguments(c, argc, argv, &o, files, &count) : 1;
   // IN OUT without --out-dir; otherwise every file is an input.
   const char *single = nullptr;
-  if (command->converts && !o.outDir) {
-    if (count != 2) return UsageError("%s: takes an input and an output file, or inputs and --out-dir DIR", command->name);
+  if (!usage && c->converts && !o.outDir) {
+    if (count != 2) usage = UsageError("%s: takes an input and an output file, or inputs and --out-dir DIR", c->name);
+    else if (c->takesOutput && !c->takesOutput(files[1], &o)) usage = UsageError(c->outputRule, files[1]);
     single = files[1];
     count = 1;
-    if (!strcmp(command->name, "decode")) {
-      OutputKind kind = DecodeKind(single, &o);
-      if (kind == OUTPUT_NONE || kind == OUTPUT_RAS)
-        return UsageError("%s: output must end in .png, .ppm, .pgm, .pbm or .pam", single);
-    }
   }
-  if (count == 0) return UsageError("%s: no input file", command->name);
-  if (o.outDir && !CreateDirectoryA(o.outDir, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    fprintf(stderr, "rasconv: %s: cannot create directory (%s)\n", o.outDir, SystemReason(GetLastError()));
-    return 1;
-  }
-
-  PluginHost host;
-  if (!PluginHostStart(&host)) return 1;
-  int status = 0;
-  for (int i = 0; i < count; i++) {
-    ProgressBatch(i + 1, count);
-    char *named = nullptr;
-    const char *out = single;
-    if (command->converts && !single) {
-      named = OutputName(o.outDir, files[i], o.to != OUTPUT_NONE ? o.to : command->toDefault);
-      if (!named) {
-        fprintf(stderr, "rasconv: %s: out of memory\n", files[i]);
-        status = 1;
-        continue;
-      }
-      out = named;
-    }
-    if (command->run(&host, files[i], out, &o) != 0) status = 1;
-    free(named);
-  }
+  if (!usage && count == 0) usage = UsageError("%s: no input file", c->name);
+  int status = usage ? usage : Run(c, &o, files, count, single);
   free(files);
   return status;
 }

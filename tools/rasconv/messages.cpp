@@ -1,60 +1,112 @@
 #include "tools/rasconv/messages.h"
 
+#include <stdarg.h>
 #include <stdio.h>
+#include <windows.h>
 
 #include "boundary/host.h"
-#include "tools/rasconv/hostfile.h"
 #include "tools/rasconv/progress.h"
 
 namespace {
-char text[160];  // the converter is single-threaded
 
-const char *WithReason(const char *what, uint32_t systemError) {
-  if (!systemError) return what;
-  snprintf(text, sizeof text, "%s (%s)", what, SystemReason(systemError));
-  return text;
+// A short reason for a system error ("no such file or directory", ...).
+void SystemReason(uint32_t error, char *text, size_t size) {
+  const char *reason = nullptr;
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE: reason = "no such file or directory"; break;
+    case ERROR_ACCESS_DENIED: reason = "permission denied"; break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: reason = "file is in use"; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: reason = "disk full"; break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: reason = "out of memory"; break;
+    case ERROR_HANDLE_EOF: reason = "file is truncated"; break;
+    case ERROR_MOD_NOT_FOUND: reason = "it or a library it needs is missing"; break;
+    case ERROR_BAD_EXE_FORMAT: reason = "not a 32-bit Windows library"; break;
+    case ERROR_WRITE_PROTECT: reason = "medium is write-protected"; break;
+  }
+  if (reason) snprintf(text, size, "%s", reason);
+  else snprintf(text, size, "system error %lu", static_cast<unsigned long>(error));
 }
+
+// "what (reason)", or "what" alone without a system error.
+void WithReason(const char *what, uint32_t error, char *text, size_t size) {
+  if (!error) {
+    snprintf(text, size, "%s", what);
+    return;
+  }
+  char reason[64];
+  SystemReason(error, reason, sizeof reason);
+  snprintf(text, size, "%s (%s)", what, reason);
+}
+
+void PluginCause(const Outcome &o, char *text, size_t size) {
+  switch (o.result) {
+    case RESULT_NO_MEMORY: snprintf(text, size, "out of memory"); return;
+    case RESULT_READ_FAILED:
+      if (o.systemError) WithReason("cannot read file", o.systemError, text, size);
+      else snprintf(text, size, "file is truncated");
+      return;
+    case RESULT_BAD_FORMAT:
+      if (o.op == OP_PROBE) snprintf(text, size, "not a Sun raster file");
+      else if (o.op == OP_SAVE)
+        snprintf(text, size, "image too large for a Sun raster file (65536 or more pixels wide or high)");
+      else snprintf(text, size, "unsupported depth (%d bits per pixel)", o.depth);
+      return;
+    case RESULT_BAD_BITS_PER_PIXEL: snprintf(text, size, "unsupported depth (%d bits per pixel)", o.depth); return;
+    case RESULT_OPEN_FAILED: WithReason("cannot open file", o.systemError, text, size); return;
+    case RESULT_CREATE_FAILED: WithReason("cannot create file", o.systemError, text, size); return;
+    case RESULT_WRITE_FAILED: WithReason("cannot write file", o.systemError, text, size); return;
+    case RESULT_NULL_RECORD: snprintf(text, size, "internal error (a request record was null)"); return;
+    default: snprintf(text, size, "failed with result %d", o.result);
+  }
+}
+
 }  // namespace
 
-const char *ResultCause(int32_t result, Operation op, uint32_t systemError, int32_t depth) {
-  switch (result) {
-    case RESULT_NO_MEMORY: return "out of memory";
-    case RESULT_READ_FAILED:
-      return systemError ? WithReason("cannot read file", systemError) : "file is truncated";
-    case RESULT_BAD_FORMAT:
-      if (op == OP_PROBE) return "not a Sun raster file";
-      if (op == OP_SAVE) return "image too large for a Sun raster file (65536 or more pixels wide or high)";
-      snprintf(text, sizeof text, "unsupported depth (%d bits per pixel)", depth);
-      return text;
-    case RESULT_BAD_BITS_PER_PIXEL:
-      snprintf(text, sizeof text, "unsupported depth (%d bits per pixel)", depth);
-      return text;
-    case RESULT_OPEN_FAILED: return WithReason("cannot open file", systemError);
-    case RESULT_CREATE_FAILED: return WithReason("cannot create file", systemError);
-    case RESULT_WRITE_FAILED: return WithReason("cannot write file", systemError);
-    case RESULT_NULL_RECORD: return "internal error (a request record was null)";
-    default:
-      snprintf(text, sizeof text, "failed with result %d", result);
-      return text;
+void OutcomeCause(const Outcome &o, char *text, size_t size) {
+  switch (o.cause) {
+    case CAUSE_NONE: snprintf(text, size, "done"); return;
+    case CAUSE_DEFECTS_FOUND: snprintf(text, size, "has defects"); return;
+    case CAUSE_PLUGIN: PluginCause(o, text, size); return;
+    case CAUSE_CANNOT_OPEN: WithReason("cannot open file", o.systemError, text, size); return;
+    case CAUSE_CANNOT_CREATE: WithReason("cannot create file", o.systemError, text, size); return;
+    case CAUSE_CANNOT_WRITE: WithReason("cannot write file", o.systemError, text, size); return;
+    case CAUSE_CANNOT_REPLACE: WithReason("cannot replace file", o.systemError, text, size); return;
+    case CAUSE_CANNOT_MAKE_DIRECTORY: WithReason("cannot create directory", o.systemError, text, size); return;
+    case CAUSE_CANNOT_LOAD_LIBRARY: WithReason("cannot load library", o.systemError, text, size); return;
+    case CAUSE_NO_ENTRY_POINT: snprintf(text, size, "no entry point %s", o.detail); return;
+    case CAUSE_NO_MEMORY: snprintf(text, size, "out of memory"); return;
+    case CAUSE_NOT_AN_IMAGE: snprintf(text, size, "not a PNG, JPEG, BMP, TGA, GIF, PBM, PGM, PPM or PAM image"); return;
+    case CAUSE_CORRUPT_IMAGE: snprintf(text, size, "image is corrupt or truncated"); return;
+    case CAUSE_NO_PIXELS: snprintf(text, size, "image has no pixels (width or height is 0)"); return;
+    case CAUSE_NO_ROWS: snprintf(text, size, "file holds no rows"); return;
+    case CAUSE_CANNOT_REPAIR: snprintf(text, size, "cannot repair: %s", o.detail); return;
+    case CAUSE_STILL_DEFECTIVE: snprintf(text, size, "repaired file still shows %s", o.detail); return;
+    case CAUSE_CANNOT_READ_BACK: snprintf(text, size, "cannot read back the repaired file"); return;
   }
+  snprintf(text, size, "unknown failure");
 }
 
-const char *ImageCause(ImageStatus status, uint32_t systemError) {
-  switch (status) {
-    case IMAGE_OK: return "ok";
-    case IMAGE_CANNOT_OPEN: return WithReason("cannot open file", systemError);
-    case IMAGE_NOT_RECOGNISED: return "not a PNG, JPEG, BMP, TGA, GIF, PBM, PGM, PPM or PAM image";
-    case IMAGE_CORRUPT: return "image is corrupt or truncated";
-    case IMAGE_NO_MEMORY: return "out of memory";
-    case IMAGE_CANNOT_CREATE: return WithReason("cannot create file", systemError);
-    case IMAGE_CANNOT_WRITE: return WithReason("cannot write file", systemError);
-    case IMAGE_CANNOT_REPLACE: return WithReason("cannot replace file", systemError);
-  }
-  return "unknown failure";
-}
-
-int Fail(const char *file, const char *cause) {
+void ReportOutcome(const Outcome &o) {
+  if (o.cause == CAUSE_NONE || o.cause == CAUSE_DEFECTS_FOUND) return;
+  char cause[400];
+  OutcomeCause(o, cause, sizeof cause);
   ProgressBreakLine();
-  fprintf(stderr, "rasconv: %s: %s\n", file, cause);
-  return 1;
+  fprintf(stderr, "rasconv: %s: %s\n", o.file, cause);
+}
+
+void Notice(const char *file, const char *format, ...) {
+  ProgressBreakLine();
+  fprintf(stderr, "rasconv: %s: ", file);
+  va_list args;
+  va_start(args, format);
+  vfprintf(stderr, format, args);
+  va_end(args);
+  fputc('\n', stderr);
 }

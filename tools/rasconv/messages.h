@@ -1,19 +1,21 @@
-// One-line messages: every failure names the file and the cause.
+// Every text the converter prints about a file's fate: the failure line
+// "rasconv: FILE: cause" formed from an outcome, the cause alone for JSON,
+// and the notes of what a repair changed.
 #ifndef RASCONV_MESSAGES_H
 #define RASCONV_MESSAGES_H
 
+#include <stddef.h>
 #include <stdint.h>
 
-#include "tools/rasconv/image.h"
+#include "tools/rasconv/outcome.h"
 
-enum Operation { OP_PROBE, OP_LOAD, OP_SAVE };
-
-// The cause behind a result code of sunras.dll; systemError is what the I/O
-// functions recorded (0 when none failed), depth the file's or requested depth.
-const char *ResultCause(int32_t result, Operation op, uint32_t systemError, int32_t depth);
-const char *ImageCause(ImageStatus status, uint32_t systemError);
-
-// "rasconv: FILE: CAUSE" on stderr; returns the exit code for a failure (1).
-int Fail(const char *file, const char *cause);
+// The cause of a failed outcome ("cannot open file (no such file or
+// directory)", ...) in `text`.
+void OutcomeCause(const Outcome &o, char *text, size_t size);
+// "rasconv: FILE: cause" on standard error for an outcome that carries a
+// message; nothing for one that is done or whose defects were printed.
+void ReportOutcome(const Outcome &o);
+// "rasconv: FILE: text" on standard error, for what went well.
+void Notice(const char *file, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 #endif

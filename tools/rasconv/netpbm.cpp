@@ -139,6 +139,54 @@ inline uint8_t Scale(uint32_t v, uint32_t maxval) {
   return static_cast<uint8_t>((v * 255 + maxval / 2) / maxval);
 }
 
+// The header of P1 to P6.
+ImageStatus PnmHeader(Cursor *c, char kind, Layout *l) {
+  if (c->at >= c->end || !IsSpace(*c->at)) return IMAGE_NOT_RECOGNISED;
+  l->plain = kind <= '3';
+  l->bits = kind == '1' || kind == '4';
+  l->depth = (kind == '3' || kind == '6') ? 3 : 1;
+  l->maxval = 1;
+  if (!Number(c, &l->width) || !Number(c, &l->height) || (!l->bits && !Number(c, &l->maxval)))
+    return IMAGE_CORRUPT;
+  l->sourceDepth = l->bits ? 1 : l->depth == 3 ? 24 : 8;
+  if (!l->plain) {
+    if (c->at >= c->end || !IsSpace(*c->at)) return IMAGE_CORRUPT;
+    c->at++;  // the single white-space byte before the raster
+  }
+  return IMAGE_OK;
+}
+
+// One row of samples into `out`; false when a plain raster ends early.
+bool ReadRow(Cursor *c, const Layout &l, uint32_t samples, uint32_t rowBytes, uint8_t **out) {
+  if (l.bits && !l.plain) {
+    for (uint32_t x = 0; x < l.width; x++) *(*out)++ = (c->at[x >> 3] >> (7 - (x & 7)) & 1) ? 0 : 255;
+    c->at += rowBytes;
+    return true;
+  }
+  uint32_t bytesPerSample = l.maxval > 255 ? 2 : 1;
+  for (uint32_t i = 0; i < samples; i++) {
+    uint32_t v = 0;
+    if (l.bits) {
+      if (!PlainBit(c, &v)) return false;
+      *(*out)++ = v ? 0 : 255;
+      continue;
+    }
+    if (l.plain) {
+      if (!Number(c, &v)) return false;
+    } else {
+      v = bytesPerSample == 2 ? static_cast<uint32_t>(c->at[0]) << 8 | c->at[1] : c->at[0];
+      c->at += bytesPerSample;
+    }
+    uint8_t sample = Scale(v, l.maxval);
+    if (l.greyAlpha && i % 2 == 0) {  // grey sample: repeated as red, green, blue
+      *(*out)++ = sample;
+      *(*out)++ = sample;
+    }
+    *(*out)++ = sample;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool IsNetpbm(const uint8_t *data, uint32_t size) {
@@ -153,23 +201,8 @@ ImageStatus ReadNetpbm(const uint8_t *data, uint32_t size, Image *image) {
   char kind = static_cast<char>(data[1]);
   Layout l;
   memset(&l, 0, sizeof l);
-  if (kind == '7') {
-    ImageStatus status = PamHeader(&c, &l);
-    if (status != IMAGE_OK) return status;
-  } else {
-    if (c.at >= c.end || !IsSpace(*c.at)) return IMAGE_NOT_RECOGNISED;
-    l.plain = kind <= '3';
-    l.bits = kind == '1' || kind == '4';
-    l.depth = (kind == '3' || kind == '6') ? 3 : 1;
-    l.maxval = 1;
-    if (!Number(&c, &l.width) || !Number(&c, &l.height) || (!l.bits && !Number(&c, &l.maxval)))
-      return IMAGE_CORRUPT;
-    l.sourceDepth = l.bits ? 1 : l.depth == 3 ? 24 : 8;
-    if (!l.plain) {
-      if (c.at >= c.end || !IsSpace(*c.at)) return IMAGE_CORRUPT;
-      c.at++;  // the single white-space byte before the raster
-    }
-  }
+  ImageStatus status = kind == '7' ? PamHeader(&c, &l) : PnmHeader(&c, kind, &l);
+  if (status != IMAGE_OK) return status;
   if (l.width == 0 || l.height == 0 || l.width > 0x7FFFFFFF || l.height > 0x7FFFFFFF ||
       l.maxval == 0 || l.maxval > 65535)
     return IMAGE_CORRUPT;
@@ -190,34 +223,10 @@ ImageStatus ReadNetpbm(const uint8_t *data, uint32_t size, Image *image) {
   image->sourceDepth = l.sourceDepth;
   uint8_t *out = image->pixels;
   for (uint32_t y = 0; y < l.height; y++) {
-    if (l.bits && !l.plain) {
-      for (uint32_t x = 0; x < l.width; x++) *out++ = (c.at[x >> 3] >> (7 - (x & 7)) & 1) ? 0 : 255;
-      c.at += rowBytes;
-      continue;
-    }
-    for (uint32_t i = 0; i < samples; i++) {
-      uint32_t v = 0;
-      if (l.bits) {
-        if (!PlainBit(&c, &v)) goto truncated;
-        *out++ = v ? 0 : 255;
-        continue;
-      }
-      if (l.plain) {
-        if (!Number(&c, &v)) goto truncated;
-      } else {
-        v = bytesPerSample == 2 ? static_cast<uint32_t>(c.at[0]) << 8 | c.at[1] : c.at[0];
-        c.at += bytesPerSample;
-      }
-      uint8_t s = Scale(v, l.maxval);
-      if (l.greyAlpha && i % 2 == 0) {  // grey sample: repeated as red, green, blue
-        *out++ = s;
-        *out++ = s;
-      }
-      *out++ = s;
+    if (!ReadRow(&c, l, samples, rowBytes, &out)) {
+      ImageFree(image);
+      return IMAGE_CORRUPT;
     }
   }
   return IMAGE_OK;
-truncated:
-  ImageFree(image);
-  return IMAGE_CORRUPT;
 }

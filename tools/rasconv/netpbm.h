@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "tools/rasconv/image.h"
+#include "tools/rasconv/image_status.h"
 
 // True when the bytes begin like a netpbm file ("P1" to "P7").
 bool IsNetpbm(const uint8_t *data, uint32_t size);

@@ -8,18 +8,17 @@ namespace {
 
 const uint32_t BUFFER_SIZE = 256 * 1024;
 
-bool Flush(OutFile *f) {
-  if (f->failed) return false;
-  const uint8_t *at = f->buffer;
-  while (f->used > 0) {
+bool WriteAll(void *context, const uint8_t *at, uint32_t count) {
+  OutFile *f = static_cast<OutFile *>(context);
+  while (count > 0) {
     DWORD put = 0;
-    if (!WriteFile(f->handle, at, f->used, &put, nullptr) || put == 0) {
+    if (!WriteFile(f->handle, at, count, &put, nullptr) || put == 0) {
       f->error = GetLastError() ? GetLastError() : ERROR_DISK_FULL;
       f->failed = true;
       return false;
     }
     at += put;
-    f->used -= put;
+    count -= put;
   }
   return true;
 }
@@ -34,6 +33,7 @@ bool OutFileOpen(OutFile *f, const char *path) {
     f->failed = true;
     return false;
   }
+  AppenderStart(&f->out, f->buffer, BUFFER_SIZE, WriteAll, f);
   if (!strcmp(path, "-")) {
     f->isStdout = true;
     f->handle = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -52,22 +52,13 @@ bool OutFileOpen(OutFile *f, const char *path) {
 }
 
 bool OutFileWrite(OutFile *f, const void *bytes, uint32_t count) {
-  const uint8_t *in = static_cast<const uint8_t *>(bytes);
-  while (count > 0 && !f->failed) {
-    uint32_t room = BUFFER_SIZE - f->used;
-    uint32_t n = count < room ? count : room;
-    memcpy(f->buffer + f->used, in, n);
-    f->used += n;
-    in += n;
-    count -= n;
-    if (f->used == BUFFER_SIZE) Flush(f);
-  }
-  return !f->failed;
+  if (count >= BUFFER_SIZE) AppenderFlush(&f->out);  // then the bytes pass uncopied
+  return AppenderPut(&f->out, bytes, count);
 }
 
 bool OutFileClose(OutFile *f, bool keep) {
   if (!f->buffer) return false;  // never opened
-  if (keep) Flush(f);
+  if (keep) AppenderFlush(&f->out);
   if (!f->isStdout && !CloseHandle(f->handle) && !f->failed) {
     f->error = GetLastError();
     f->failed = true;

@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include "tools/rasconv/appender.h"
+
 struct OutFile {
   void *handle;
   bool isStdout;
@@ -14,11 +16,12 @@ struct OutFile {
   bool createFailed;
   uint32_t error;  // the system error of the failed create or write
   uint8_t *buffer;
-  uint32_t used;
+  Appender out;
 };
 
 bool OutFileOpen(OutFile *f, const char *path);
-// Appends bytes; false (and f->failed) once a write failed.
+// Appends bytes; false (and f->failed) once a write failed.  A write of a
+// buffer's size or more (a PNG writer's chunk) goes to the file unbuffered.
 bool OutFileWrite(OutFile *f, const void *bytes, uint32_t count);
 // Writes what is buffered (unless keep is false) and closes.  Returns false
 // when anything failed or keep is false.

@@ -11,11 +11,4 @@ OutputKind OutputKindNamed(const char *name);
 OutputKind OutputKindOf(const char *path);
 const char *OutputExtension(OutputKind kind);
 
-// How decode writes: the output format, and for PNG the compression.
-struct DecodeOptions {
-  OutputKind kind;  // OUTPUT_NONE: by the output's extension
-  int level;        // zlib's level: 6, or 1 with --fast
-  int threads;      // deflate threads; 1 for the plain path
-};
-
 #endif

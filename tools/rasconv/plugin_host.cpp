@@ -5,13 +5,12 @@
 #include <string.h>
 #include <windows.h>
 
+#include "boundary/hostkernel.h"
+
 namespace {
 
 // Every read of pixel data asks for this many bytes.
 const int32_t READ_BUFFER_SIZE = 64 * 1024;
-
-// A conversion's palette block: 8 bytes, then 256 entries of 4.
-const uint32_t PALETTE_BLOCK_SIZE = 8 + 4 * 256;
 
 // A file beside the converter's own executable, so that the libraries of the
 // package are used and never a copy in the current directory.
@@ -27,64 +26,89 @@ bool BesideExecutable(const char *name, char *path, DWORD size) {
   return true;
 }
 
-HMODULE LoadBeside(const char *name) {
-  char path[MAX_PATH * 2];
-  if (!BesideExecutable(name, path, sizeof path)) return nullptr;
-  HMODULE m = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (!m) fprintf(stderr, "rasconv: %s: cannot load library (%s)\n", path, SystemReason(GetLastError()));
-  return m;
+// The library beside the executable; a failed outcome names its path,
+// kept in the host.
+Outcome LoadBeside(PluginHost *host, const char *name, HMODULE *module) {
+  char *path = host->libraryPath;
+  *module = nullptr;
+  if (!BesideExecutable(name, path, sizeof host->libraryPath))
+    return Failed(CAUSE_CANNOT_LOAD_LIBRARY, name, ERROR_BAD_PATHNAME);
+  *module = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  return *module ? Done() : Failed(CAUSE_CANNOT_LOAD_LIBRARY, path, GetLastError());
 }
 
 template <typename F>
-bool Resolve(HMODULE m, const char *library, LPCSTR name, F *out) {
+bool Resolve(HMODULE m, LPCSTR name, F *out) {
   *out = reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(m, name)));
-  if (*out) return true;
+  return *out != nullptr;
+}
+
+Outcome NoEntryPoint(const char *library, LPCSTR name) {
   if (IS_INTRESOURCE(name))
-    fprintf(stderr, "rasconv: %s has no entry point at ordinal %u\n", library,
-            static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
-  else
-    fprintf(stderr, "rasconv: %s has no entry point %s\n", library, name);
-  return false;
+    return FailedWith(CAUSE_NO_ENTRY_POINT, library, "at ordinal %u",
+                      static_cast<unsigned>(reinterpret_cast<uintptr_t>(name)));
+  return FailedWith(CAUSE_NO_ENTRY_POINT, library, "%s", name);
+}
+
+// The kernel library first, as in any host: sunras.dll then binds to the
+// module already loaded.
+Outcome StartKernel(PluginHost *host, uint32_t *kernelValue) {
+  HMODULE kernel;
+  Outcome loaded = LoadBeside(host, RASCONV_KERNEL_DLL, &kernel);
+  if (!OutcomeDone(loaded)) return loaded;
+  uint32_t(SUNRAS_CALL * getValue)(void) = nullptr;
+  if (!Resolve(kernel, MAKEINTRESOURCEA(KERNEL_ORDINAL_GET_VALUE), &getValue))
+    return NoEntryPoint(RASCONV_KERNEL_DLL, MAKEINTRESOURCEA(KERNEL_ORDINAL_GET_VALUE));
+  if (!Resolve(kernel, KERNEL_NAME_GET_PALETTE, &host->getPalette))
+    return NoEntryPoint(RASCONV_KERNEL_DLL, KERNEL_NAME_GET_PALETTE);
+  if (!Resolve(kernel, KERNEL_NAME_RELEASE_PALETTE, &host->releasePalette))
+    return NoEntryPoint(RASCONV_KERNEL_DLL, KERNEL_NAME_RELEASE_PALETTE);
+  *kernelValue = getValue();
+  return Done();
+}
+
+Outcome StartPlugin(PluginHost *host) {
+  HMODULE plugin;
+  Outcome loaded = LoadBeside(host, "sunras.dll", &plugin);
+  if (!OutcomeDone(loaded)) return loaded;
+  if (!Resolve(plugin, MAKEINTRESOURCEA(ORDINAL_INFO), &host->info))
+    return NoEntryPoint("sunras.dll", MAKEINTRESOURCEA(ORDINAL_INFO));
+  if (!Resolve(plugin, MAKEINTRESOURCEA(ORDINAL_LOAD), &host->load))
+    return NoEntryPoint("sunras.dll", MAKEINTRESOURCEA(ORDINAL_LOAD));
+  if (!Resolve(plugin, MAKEINTRESOURCEA(ORDINAL_SAVE), &host->save))
+    return NoEntryPoint("sunras.dll", MAKEINTRESOURCEA(ORDINAL_SAVE));
+  return Done();
 }
 
 }  // namespace
 
-bool PluginHostStart(PluginHost *host) {
+Outcome PluginHostStart(PluginHost *host) {
   memset(host, 0, sizeof *host);
-  // The host's kernel library comes first, as in any host; sunras.dll then
-  // binds to the module already loaded.
-  HMODULE kernel = LoadBeside(RASCONV_KERNEL_DLL);
-  if (!kernel) return false;
-  uint32_t(SUNRAS_CALL * getValue)(void) = nullptr;
-  if (!Resolve(kernel, RASCONV_KERNEL_DLL, MAKEINTRESOURCEA(98), &getValue) ||
-      !Resolve(kernel, RASCONV_KERNEL_DLL, "HkLastPalette", &host->lastPalette))
-    return false;
-  host->releasePalette = reinterpret_cast<int32_t(SUNRAS_CALL *)(const HostBitmap *)>(
-      reinterpret_cast<void *>(GetProcAddress(kernel, "HkReleasePalette")));
-  HMODULE plugin = LoadBeside("sunras.dll");
-  if (!plugin) return false;
-  if (!Resolve(plugin, "sunras.dll", MAKEINTRESOURCEA(ORDINAL_INFO), &host->info) ||
-      !Resolve(plugin, "sunras.dll", MAKEINTRESOURCEA(ORDINAL_LOAD), &host->load) ||
-      !Resolve(plugin, "sunras.dll", MAKEINTRESOURCEA(ORDINAL_SAVE), &host->save))
-    return false;
-  FillFileIoTable(&host->settings.io, &host->io);
-  host->settings.kernelValue = getValue();
-  return true;
+  uint32_t kernelValue = 0;
+  Outcome started = StartKernel(host, &kernelValue);
+  if (OutcomeDone(started)) started = StartPlugin(host);
+  if (!OutcomeDone(started)) return started;
+  HostFilesInit(&host->files);
+  host->settings.io = host->files.table;
+  host->settings.kernelValue = kernelValue;
+  return Done();
 }
 
-int32_t PluginProbe(PluginHost *host, const char *file, FileSummary *summary) {
+Outcome PluginProbe(PluginHost *host, const char *file, FileSummary *summary) {
   memset(summary, 0, sizeof *summary);
-  host->io.lastError = 0;
-  int32_t handle = host->settings.io.openFn(file, OPEN_READ_ONLY, MODE_READ, host->settings.io.openUser);
-  if (handle == -1) return RESULT_OPEN_FAILED;
+  host->files.record.lastError = 0;
+  const FileIoTable &io = host->settings.io;
+  int32_t handle = io.openFn(file, OPEN_READ_ONLY, MODE_READ, io.openUser);
+  if (handle == -1) return PluginFailed(file, RESULT_OPEN_FAILED, OP_PROBE, host->files.record.lastError, 0);
   InfoRequest request;
   memset(&request, 0, sizeof request);
   request.fileHandle = handle;
   request.fileSummary = summary;
   request.settings = &host->settings;
   int32_t result = host->info(&request);
-  host->settings.io.closeFn(handle, host->settings.io.closeUser);  // the probe leaves it open
-  return result;
+  io.closeFn(handle, io.closeUser);  // the probe leaves it open
+  if (result == RESULT_SUCCESS) return Done();
+  return PluginFailed(file, result, OP_PROBE, host->files.record.lastError, 0);
 }
 
 int32_t PluginLoad(PluginHost *host, const char *file, FileSummary *summary, HostBitmap *bitmap,
@@ -102,14 +126,20 @@ int32_t PluginLoad(PluginHost *host, const char *file, FileSummary *summary, Hos
   request.readBufferSize = READ_BUFFER_SIZE;
   request.fileSummary = summary;
   request.settings = &host->settings;
-  host->io.lastError = 0;
+  host->files.record.lastError = 0;
   return host->load(&request);
+}
+
+Outcome LoadOutcome(const PluginHost *host, const char *file, int32_t result, int32_t depth) {
+  if (result == RESULT_SUCCESS) return Done();
+  return PluginFailed(file, result, OP_LOAD, host->files.record.lastError, depth);
 }
 
 int32_t PluginPalette(PluginHost *host, const HostBitmap *bitmap, int32_t depth, uint8_t palette[256][3]) {
   uint8_t entries[256 * 4];
-  int32_t n = bitmap->colorCount > 0 ? host->lastPalette(bitmap, entries, 256) : -1;
-  if (host->releasePalette) host->releasePalette(bitmap);
+  // colorCount is set only by a load that handed a palette over.
+  int32_t n = bitmap->colorCount > 0 ? host->getPalette(bitmap, entries, 256) : -1;
+  host->releasePalette(bitmap);
   const int32_t levels = 1 << depth;
   if (n > levels) n = levels;  // entries no index can reach play no part
   if (n > 0) {
@@ -125,42 +155,4 @@ int32_t PluginPalette(PluginHost *host, const HostBitmap *bitmap, int32_t depth,
     memset(palette[i], v, 3);
   }
   return levels;
-}
-
-int32_t PluginSave(PluginHost *host, const char *path, HostBitmap *source, int32_t depth, bool rle,
-                   ConvertBegin begin, ConvertRow row) {
-  SaveRequest request;
-  memset(&request, 0, sizeof request);
-  request.fileName = path;
-  request.bitmap = source;
-  request.bitsPerPixel = depth;
-  request.format = rle ? FORMAT_SUN_RASTER_RLE : FORMAT_SUN_RASTER;
-  request.convertBegin = begin;
-  request.convertEnd = ReleaseConversion;
-  request.convertRow = row;
-  request.settings = &host->settings;
-  host->io.lastError = 0;
-  return host->save(&request);
-}
-
-uint8_t *NewPaletteBlock(const uint8_t palette[][3], int32_t count) {
-  uint8_t *block = static_cast<uint8_t *>(calloc(PALETTE_BLOCK_SIZE, 1));
-  if (!block) return nullptr;
-  for (int32_t i = 0; i < count; i++) {
-    uint8_t *entry = block + 8 + 4 * i;
-    entry[0] = palette[i][2];
-    entry[1] = palette[i][1];
-    entry[2] = palette[i][0];
-  }
-  return block;
-}
-
-int32_t SUNRAS_CALL ReleaseConversion(HostBitmap *, HostBitmap **converted, int32_t *, uint8_t **rowBuffer,
-                                      uint8_t **paletteBlock) {
-  free(*converted);
-  free(*rowBuffer);
-  free(*paletteBlock);
-  *converted = nullptr;
-  *rowBuffer = *paletteBlock = nullptr;
-  return RESULT_SUCCESS;
 }

@@ -1,19 +1,24 @@
 #include "tools/rasconv/png_writer.h"
 
-#include <stdlib.h>
+#include <pthread.h>
+#include <stdint.h>
 #include <string.h>
 #include <zlib.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include "tools/rasconv/appender.h"
+#include "tools/rasconv/failable.h"
+#include "tools/rasconv/png_filter.h"
 
 namespace {
 
-const uint32_t IDAT_SIZE = 256 * 1024;   // bytes of one IDAT chunk
-const uint32_t BLOCK_SIZE = 512 * 1024;  // about the bytes of rows one worker takes at a time
-const uint32_t WINDOW = 32 * 1024;       // deflate's window: the dictionary of a block
+const uint32_t IDAT_SIZE = 256 * 1024;  // bytes of one IDAT chunk
+const uint32_t WINDOW = 32 * 1024;      // deflate's window: the dictionary of a block
 const int MAX_THREADS = 64;
+// About the bytes of rows one worker takes at a time.  An image of one
+// block is deflated on the calling thread: from two blocks on, two threads
+// already beat one (600 x 600 colour: 0.08 s against 0.12 s).
+const uint32_t BLOCK_SIZE = 512 * 1024;
+uint32_t blockBytes = BLOCK_SIZE;
 
 void Put32(uint8_t *p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v >> 24);
@@ -22,96 +27,71 @@ void Put32(uint8_t *p, uint32_t v) {
   p[3] = static_cast<uint8_t>(v);
 }
 
-// ---- filters ----
-
-inline uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c) {
-  int p = a + b - c;
-  int pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
-  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-}
-
-inline uint32_t Cost(const uint8_t *row, uint32_t n) {
-  uint32_t sum = 0;
-  for (uint32_t i = 0; i < n; i++) sum += row[i] < 128 ? row[i] : 256u - row[i];
-  return sum;
-}
-
-// How rows are filtered: n bytes a row, bpp bytes a pixel; unfiltered rows
-// (indexed, sub-byte) get filter 0.
-struct RowShape {
-  uint32_t n;
-  uint32_t bpp;
-  bool filtered;
-};
-
-// Writes the filter byte and the filtered row (n + 1 bytes) to out: the
-// filter whose output has the smallest sum of absolute values.  scratch
-// holds 5 * (n + 1) bytes; up is the row above (zeros for the first).
-void FilterRow(const RowShape *s, const uint8_t *row, const uint8_t *up, uint8_t *scratch, uint8_t *out) {
-  uint32_t n = s->n, bpp = s->bpp, stride = n + 1;
-  if (!s->filtered) {
-    out[0] = 0;
-    memcpy(out + 1, row, n);
-    return;
-  }
-  uint8_t *f[5];
-  for (int k = 0; k < 5; k++) {
-    f[k] = scratch + k * stride;
-    f[k][0] = static_cast<uint8_t>(k);
-    f[k]++;
-  }
-  for (uint32_t i = 0; i < n; i++) {
-    uint8_t a = i >= bpp ? row[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
-    f[0][i] = row[i];
-    f[1][i] = static_cast<uint8_t>(row[i] - a);
-    f[2][i] = static_cast<uint8_t>(row[i] - b);
-    f[3][i] = static_cast<uint8_t>(row[i] - ((a + b) >> 1));
-    f[4][i] = static_cast<uint8_t>(row[i] - Paeth(a, b, c));
-  }
-  int best = 0;
-  uint32_t bestCost = Cost(f[0], n);
-  for (int k = 1; k < 5; k++) {
-    uint32_t cost = Cost(f[k], n);
-    if (cost < bestCost) best = k, bestCost = cost;
-  }
-  memcpy(out, f[best] - 1, stride);
-}
+// zlib's memory comes from the same failable source as the rest.
+voidpf ZAlloc(voidpf, uInt items, uInt size) { return FailableAllocZeroed(items, size); }
+void ZFree(voidpf, voidpf block) { FailableFree(block); }
 
 // ---- blocks ----
 
 // One block of rows for a worker: it filters them and deflates them as a
 // piece of raw deflate data ending on a byte boundary (sync flush; the last
-// block finishes).  The rows come raw with the lead rows before them: the
-// first is the row above, the others are filtered again here to give the
-// exact last window of the stream before this block, its dictionary.  So no
-// block waits for another.
+// block finishes).  The block before stays until this one is collected: its
+// last row is the row above this one's first, and the end of its filtered
+// rows (a window at least) is this one's dictionary, so the pieces join as
+// one stream.  A block waits only for the one before to be filtered.
 struct Block {
-  uint8_t *raw;  // leadRows + ownRows rows of n bytes
-  uint32_t leadRows, ownRows;
+  uint8_t *raw;  // the rows as they came, n bytes each
+  uint32_t rows;
+  const Block *previous;
   bool last;
-  uint8_t *input;  // the own rows filtered: ownRows * (n + 1) bytes
+  uint8_t *input;  // the rows filtered: rows * (n + 1) bytes
   uint32_t length;
-  uint8_t dictionary[WINDOW];
-  uint32_t dictionaryLength;
   uint8_t *output;
   uint32_t outputLength;
   uLong adler;
+  bool filtered;  // input is final (null if filtering failed): the next block may read it
   bool done;
   bool failed;
 };
 
+void FreeBlock(Block *b) {
+  if (!b) return;
+  FailableFree(b->raw);
+  FailableFree(b->input);
+  FailableFree(b->output);
+  FailableFree(b);
+}
+
+bool FilterBlock(const RowShape *s, Block *b, const uint8_t *zeros) {
+  uint32_t n = s->n, stride = n + 1;
+  b->input = static_cast<uint8_t *>(FailableAlloc(static_cast<size_t>(b->rows) * stride));
+  if (!b->input) return false;
+  const Block *p = b->previous;
+  const uint8_t *up = p ? p->raw + static_cast<size_t>(p->rows - 1) * n : zeros;
+  for (uint32_t r = 0; r < b->rows; r++) {
+    const uint8_t *row = b->raw + static_cast<size_t>(r) * n;
+    FilterRow(s, row, up, b->input + static_cast<size_t>(r) * stride);
+    up = row;
+  }
+  b->length = b->rows * stride;
+  return true;
+}
+
 // One raw deflate piece of the block's input with the given strategy, into
-// a block of its own; false when zlib or memory fails.
+// a buffer of its own; false when zlib or memory fails.
 bool DeflatePiece(const Block *b, int level, int strategy, uint8_t **out, uint32_t *length) {
   *out = nullptr;
   z_stream z;
   memset(&z, 0, sizeof z);
+  z.zalloc = ZAlloc;
+  z.zfree = ZFree;
   if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK) return false;
-  if (b->dictionaryLength) deflateSetDictionary(&z, b->dictionary, b->dictionaryLength);
+  const Block *p = b->previous;
+  uint32_t keep = p ? (p->length < WINDOW ? p->length : WINDOW) : 0;
+  bool ok = !keep || deflateSetDictionary(&z, p->input + p->length - keep, keep) == Z_OK;
   uLong bound = deflateBound(&z, b->length) + 64;
-  uint8_t *buffer = static_cast<uint8_t *>(malloc(bound));
-  bool ok = buffer != nullptr;
-  if (ok) {
+  uint8_t *buffer = ok ? static_cast<uint8_t *>(FailableAlloc(bound)) : nullptr;
+  if (buffer) {
     z.next_in = b->input;
     z.avail_in = b->length;
     z.next_out = buffer;
@@ -120,8 +100,8 @@ bool DeflatePiece(const Block *b, int level, int strategy, uint8_t **out, uint32
     ok = z.avail_in == 0 && (b->last ? result == Z_STREAM_END : result == Z_OK);
   }
   deflateEnd(&z);
-  if (!ok) {
-    free(buffer);
+  if (!buffer || !ok) {
+    FailableFree(buffer);
     return false;
   }
   *out = buffer;
@@ -129,56 +109,20 @@ bool DeflatePiece(const Block *b, int level, int strategy, uint8_t **out, uint32
   return true;
 }
 
-// Filters the block's rows: the lead rows into the dictionary, the own rows
-// into the input.
-bool FilterBlock(const RowShape *s, Block *b) {
-  uint32_t n = s->n, stride = n + 1;
-  uint8_t *scratch = static_cast<uint8_t *>(malloc(5 * static_cast<size_t>(stride)));
-  uint8_t *zeros = static_cast<uint8_t *>(calloc(n ? n : 1, 1));
-  b->input = static_cast<uint8_t *>(malloc(static_cast<size_t>(b->ownRows) * stride + 1));
-  uint8_t *lead = b->leadRows > 1 ? static_cast<uint8_t *>(malloc(static_cast<size_t>(b->leadRows - 1) * stride)) : nullptr;
-  bool ok = scratch && zeros && b->input && (b->leadRows <= 1 || lead);
-  if (ok) {
-    for (uint32_t r = 1; r < b->leadRows; r++)
-      FilterRow(s, b->raw + static_cast<size_t>(r) * n, b->raw + static_cast<size_t>(r - 1) * n, scratch,
-                lead + static_cast<size_t>(r - 1) * stride);
-    uint32_t leadBytes = b->leadRows > 1 ? (b->leadRows - 1) * stride : 0;
-    b->dictionaryLength = leadBytes < WINDOW ? leadBytes : WINDOW;
-    if (b->dictionaryLength) memcpy(b->dictionary, lead + leadBytes - b->dictionaryLength, b->dictionaryLength);
-    for (uint32_t r = 0; r < b->ownRows; r++) {
-      uint32_t at = b->leadRows + r;
-      const uint8_t *up = at ? b->raw + static_cast<size_t>(at - 1) * n : zeros;
-      FilterRow(s, b->raw + static_cast<size_t>(at) * n, up, scratch, b->input + static_cast<size_t>(r) * stride);
-    }
-    b->length = b->ownRows * stride;
-  }
-  free(scratch);
-  free(zeros);
-  free(lead);
-  return ok;
-}
-
 // Unfiltered rows (indices) of flat images shrink far more with run-length
 // matching, photo-like ones with the usual search: such a block is deflated
 // both ways, which costs little, and keeps the smaller piece.
-void WorkBlock(const RowShape *s, Block *b, int level, int strategy) {
-  if (!FilterBlock(s, b)) {
-    b->failed = true;
-    return;
-  }
+bool DeflateBlock(const RowShape *s, Block *b, int level, int strategy) {
   b->adler = adler32(adler32(0, nullptr, 0), b->input, b->length);
-  b->failed = !DeflatePiece(b, level, strategy, &b->output, &b->outputLength);
+  if (!DeflatePiece(b, level, strategy, &b->output, &b->outputLength)) return false;
+  if (s->filtered) return true;
   uint8_t *runs = nullptr;
   uint32_t runsLength = 0;
-  if (!b->failed && !s->filtered && DeflatePiece(b, level, Z_RLE, &runs, &runsLength)) {
-    if (runsLength < b->outputLength) {
-      free(b->output);
-      b->output = runs;
-      b->outputLength = runsLength;
-    } else {
-      free(runs);
-    }
-  }
+  if (!DeflatePiece(b, level, Z_RLE, &runs, &runsLength)) return false;
+  bool runsWin = runsLength < b->outputLength;
+  FailableFree(runsWin ? b->output : runs);
+  if (runsWin) b->output = runs, b->outputLength = runsLength;
+  return true;
 }
 
 }  // namespace
@@ -193,28 +137,31 @@ struct PngWriter {
   int threads;
   RowShape shape;
   uint32_t rowsDone;
-  uint8_t *idat;  // compressed bytes waiting for their chunk
-  uint32_t idatUsed;
+  uint8_t *zeros;  // a row of zeros: the row above the first, and rows never delivered
+  uint8_t *idatBuffer;
+  Appender idat;  // compressed bytes, in chunks of IDAT_SIZE
 
-  // One thread: one zlib stream, rows filtered as they come.
+  // One stream (threads 1): rows filtered and deflated as they come.
+  bool serial;
   z_stream z;
   bool zOpen;
   uint8_t *zOut;
-  uint8_t *previous;    // the last row, unfiltered (zeros before the first)
-  uint8_t *candidates;  // five filtered rows
+  const uint8_t *up;  // the row above: zeros, then previous
+  uint8_t *previous;
   uint8_t *filteredRow;
 
-  // Worker threads: blocks in a ring, by sequence number.
+  // Blocks of rows, deflated on worker threads (or on this one when the
+  // image is one block), collected in order from a ring.
   uint32_t rowsPerBlock;
-  uint32_t historyRows;  // lead rows a block needs: a window's worth, and the row above
-  uint8_t *history;      // the last historyRows rows, oldest first
-  uint32_t historyUsed;
-  Block *current;
+  Block *current;  // filling
+  Block *kept;     // the last collected block, until its successor is collected
   uLong adler;
-  std::thread *workers;
+  FailableThread *workers;
   int workerCount;
-  std::mutex lock;
-  std::condition_variable toWork, toCollect;
+  bool lockReady;
+  pthread_mutex_t lock;
+  pthread_cond_t toWork;   // a block submitted, or stopping
+  pthread_cond_t changed;  // a block filtered or done
   Block **ring;
   uint32_t ringSize;
   uint32_t submitted, taken, collected;
@@ -239,27 +186,15 @@ bool Chunk(PngWriter *w, const char *type, const uint8_t *body, uint32_t length)
   return Emit(w, head, 8) && (!length || Emit(w, body, length)) && Emit(w, tail, 4);
 }
 
-bool FlushIdat(PngWriter *w) {
-  if (w->idatUsed == 0) return !w->failed;
-  bool ok = Chunk(w, "IDAT", w->idat, w->idatUsed);
-  w->idatUsed = 0;
-  return ok;
+bool EmitIdat(void *context, const uint8_t *bytes, uint32_t count) {
+  return Chunk(static_cast<PngWriter *>(context), "IDAT", bytes, count);
 }
 
 bool AppendIdat(PngWriter *w, const uint8_t *bytes, uint32_t count) {
-  while (count > 0 && !w->failed) {
-    uint32_t room = IDAT_SIZE - w->idatUsed;
-    uint32_t n = count < room ? count : room;
-    memcpy(w->idat + w->idatUsed, bytes, n);
-    w->idatUsed += n;
-    bytes += n;
-    count -= n;
-    if (w->idatUsed == IDAT_SIZE) FlushIdat(w);
-  }
-  return !w->failed;
+  return !w->failed && AppenderPut(&w->idat, bytes, count);
 }
 
-// ---- one thread ----
+// ---- one stream ----
 
 bool SerialDeflate(PngWriter *w, const uint8_t *bytes, uint32_t count, int flush) {
   w->z.next_in = const_cast<uint8_t *>(bytes);
@@ -275,79 +210,111 @@ bool SerialDeflate(PngWriter *w, const uint8_t *bytes, uint32_t count, int flush
 }
 
 bool SerialRow(PngWriter *w, const uint8_t *row) {
-  FilterRow(&w->shape, row, w->previous, w->candidates, w->filteredRow);
+  FilterRow(&w->shape, row, w->up, w->filteredRow);
   memcpy(w->previous, row, w->shape.n);
+  w->up = w->previous;
   return SerialDeflate(w, w->filteredRow, w->shape.n + 1, Z_NO_FLUSH);
 }
 
-// ---- worker threads ----
+bool OpenStream(PngWriter *w) {
+  size_t n = w->shape.n;
+  w->serial = true;
+  w->up = w->zeros;
+  w->previous = static_cast<uint8_t *>(FailableAlloc(n));
+  w->filteredRow = static_cast<uint8_t *>(FailableAlloc(n + 1));
+  w->zOut = static_cast<uint8_t *>(FailableAlloc(IDAT_SIZE));
+  w->z.zalloc = ZAlloc;
+  w->z.zfree = ZFree;
+  w->zOpen = w->previous && w->filteredRow && w->zOut &&
+             deflateInit2(&w->z, w->level, Z_DEFLATED, 15, 8, w->strategy) == Z_OK;
+  return w->zOpen;
+}
 
-void Work(PngWriter *w) {
-  std::unique_lock<std::mutex> hold(w->lock);
+// ---- blocks ----
+
+// Filters and deflates one block; on a worker, or on the calling thread
+// when the image is a single block.
+void WorkBlock(PngWriter *w, Block *b) {
+  bool ok = FilterBlock(&w->shape, b, w->zeros);
+  pthread_mutex_lock(&w->lock);
+  b->filtered = true;
+  pthread_cond_broadcast(&w->changed);
+  while (b->previous && !b->previous->filtered) pthread_cond_wait(&w->changed, &w->lock);
+  ok = ok && !w->stopping;  // abandoned: no use deflating
+  pthread_mutex_unlock(&w->lock);
+  ok = ok && (!b->previous || b->previous->input) && DeflateBlock(&w->shape, b, w->level, w->strategy);
+  pthread_mutex_lock(&w->lock);
+  b->failed = !ok;
+  b->done = true;
+  pthread_cond_broadcast(&w->changed);
+  pthread_mutex_unlock(&w->lock);
+}
+
+void *Work(void *argument) {
+  PngWriter *w = static_cast<PngWriter *>(argument);
+  pthread_mutex_lock(&w->lock);
   for (;;) {
-    w->toWork.wait(hold, [w] { return w->stopping || w->taken < w->submitted; });
-    if (w->taken == w->submitted) return;  // stopping, nothing left
+    while (!w->stopping && w->taken == w->submitted) pthread_cond_wait(&w->toWork, &w->lock);
+    if (w->taken == w->submitted) break;  // stopping, nothing left
     Block *b = w->ring[w->taken % w->ringSize];
     w->taken++;
-    hold.unlock();
-    WorkBlock(&w->shape, b, w->level, w->strategy);
-    hold.lock();
-    b->done = true;
-    w->toCollect.notify_all();
+    pthread_mutex_unlock(&w->lock);
+    WorkBlock(w, b);
+    pthread_mutex_lock(&w->lock);
   }
+  pthread_mutex_unlock(&w->lock);
+  return nullptr;
 }
 
-void FreeBlock(Block *b) {
-  if (!b) return;
-  free(b->raw);
-  free(b->input);
-  free(b->output);
-  free(b);
-}
-
-// A new block, its lead rows copied from the history.
-Block *NewBlock(PngWriter *w) {
-  Block *b = static_cast<Block *>(calloc(1, sizeof(Block)));
+// A new block to fill, after the given one; room for the rows still to come
+// up to a block's worth.
+Block *NewBlock(PngWriter *w, const Block *previous) {
+  Block *b = static_cast<Block *>(FailableAllocZeroed(1, sizeof(Block)));
   if (!b) return nullptr;
-  size_t rows = static_cast<size_t>(w->historyRows) + w->rowsPerBlock;
-  b->raw = static_cast<uint8_t *>(malloc(rows * w->shape.n + 1));
+  uint32_t left = w->format.height - w->rowsDone;
+  uint32_t rows = left < w->rowsPerBlock ? left : w->rowsPerBlock;
+  b->previous = previous;
+  b->raw = static_cast<uint8_t *>(FailableAlloc(static_cast<size_t>(rows) * w->shape.n));
   if (!b->raw) {
-    free(b);
+    FailableFree(b);
     return nullptr;
   }
-  b->leadRows = w->historyUsed;
-  memcpy(b->raw, w->history, static_cast<size_t>(w->historyUsed) * w->shape.n);
   return b;
 }
 
+// Writes a finished block's piece.  The block before it is read no more.
 void Collect(PngWriter *w, Block *b) {
   if (b->failed) w->failed = true;
-  AppendIdat(w, b->output, b->outputLength);
-  w->adler = adler32_combine(w->adler, b->adler, static_cast<z_off_t>(b->length));
-  FreeBlock(b);
+  if (AppendIdat(w, b->output, b->outputLength))
+    w->adler = adler32_combine(w->adler, b->adler, static_cast<z_off_t>(b->length));
+  FailableFree(b->output);
+  b->output = nullptr;
+  FreeBlock(w->kept);
+  w->kept = b;
 }
 
-// Waits for the oldest block in flight and writes its piece.
+// Waits for the oldest block in flight and collects it.
 void CollectOldest(PngWriter *w) {
-  Block *b;
-  {
-    std::unique_lock<std::mutex> hold(w->lock);
-    b = w->ring[w->collected % w->ringSize];
-    w->toCollect.wait(hold, [b] { return b->done; });
-    w->ring[w->collected % w->ringSize] = nullptr;
-    w->collected++;
-  }
+  pthread_mutex_lock(&w->lock);
+  Block *b = w->ring[w->collected % w->ringSize];
+  while (!b->done) pthread_cond_wait(&w->changed, &w->lock);
+  w->ring[w->collected % w->ringSize] = nullptr;
+  w->collected++;
+  pthread_mutex_unlock(&w->lock);
   Collect(w, b);
 }
 
+// A worker for each block the image makes (the last may be empty), up to
+// the threads asked for.
 bool StartWorkers(PngWriter *w) {
-  w->ringSize = static_cast<uint32_t>(2 * w->threads);
-  w->ring = static_cast<Block **>(calloc(w->ringSize, sizeof(Block *)));
-  if (!w->ring) return false;
-  w->workers = new std::thread[w->threads];
-  for (int i = 0; i < w->threads; i++) w->workers[i] = std::thread(Work, w);
-  w->workerCount = w->threads;
-  return true;
+  uint32_t blocks = w->format.height / w->rowsPerBlock + 1;
+  int count = blocks < static_cast<uint32_t>(w->threads) ? static_cast<int>(blocks) : w->threads;
+  w->ringSize = static_cast<uint32_t>(2 * count);
+  w->ring = static_cast<Block **>(FailableAllocZeroed(w->ringSize, sizeof(Block *)));
+  w->workers = static_cast<FailableThread *>(FailableAllocZeroed(static_cast<size_t>(count), sizeof(FailableThread)));
+  if (!w->ring || !w->workers) return false;
+  while (w->workerCount < count && FailableThreadStart(&w->workers[w->workerCount], Work, w)) w->workerCount++;
+  return w->workerCount == count;
 }
 
 // Hands the current block to the workers and starts the next one.
@@ -355,13 +322,9 @@ bool Submit(PngWriter *w, bool last) {
   Block *b = w->current;
   b->last = last;
   w->current = nullptr;
-  if (!last && !(w->current = NewBlock(w))) {
-    FreeBlock(b);
-    return w->failed = true, false;
-  }
   if (!w->workers) {
     if (last) {  // all of the image in one block: no thread is worth starting
-      WorkBlock(&w->shape, b, w->level, w->strategy);
+      WorkBlock(w, b);
       Collect(w, b);
       return !w->failed;
     }
@@ -371,61 +334,98 @@ bool Submit(PngWriter *w, bool last) {
     }
   }
   if (w->submitted - w->collected == w->ringSize) CollectOldest(w);
-  {
-    std::lock_guard<std::mutex> hold(w->lock);
-    w->ring[w->submitted % w->ringSize] = b;
-    w->submitted++;
-  }
-  w->toWork.notify_one();
+  pthread_mutex_lock(&w->lock);
+  w->ring[w->submitted % w->ringSize] = b;
+  w->submitted++;
+  pthread_cond_signal(&w->toWork);
+  pthread_mutex_unlock(&w->lock);
+  if (!last && !(w->current = NewBlock(w, b))) w->failed = true;
   return !w->failed;
 }
 
-bool ParallelRow(PngWriter *w, const uint8_t *row) {
-  uint32_t n = w->shape.n;
+bool BlockRow(PngWriter *w, const uint8_t *row) {
   Block *b = w->current;
-  memcpy(b->raw + static_cast<size_t>(b->leadRows + b->ownRows) * n, row, n);
-  b->ownRows++;
-  if (w->historyUsed == w->historyRows) {  // keep the newest rows, oldest first
-    memmove(w->history, w->history + n, static_cast<size_t>(w->historyRows - 1) * n);
-    w->historyUsed--;
-  }
-  memcpy(w->history + static_cast<size_t>(w->historyUsed) * n, row, n);
-  w->historyUsed++;
-  if (b->ownRows == w->rowsPerBlock) Submit(w, false);
+  memcpy(b->raw + static_cast<size_t>(b->rows) * w->shape.n, row, w->shape.n);
+  if (++b->rows == w->rowsPerBlock) Submit(w, false);
   return !w->failed;
+}
+
+bool OpenBlocks(PngWriter *w) {
+  uint32_t n = w->shape.n, rows = blockBytes / n;
+  uint32_t windowRows = (WINDOW + n) / (n + 1);  // a block is the next one's whole dictionary
+  w->rowsPerBlock = rows > windowRows ? rows : windowRows;
+  w->adler = adler32(0, nullptr, 0);
+  w->lockReady = pthread_mutex_init(&w->lock, nullptr) == 0;
+  if (w->lockReady && pthread_cond_init(&w->toWork, nullptr) != 0) {
+    pthread_mutex_destroy(&w->lock);
+    w->lockReady = false;
+  }
+  if (w->lockReady && pthread_cond_init(&w->changed, nullptr) != 0) {
+    pthread_cond_destroy(&w->toWork);
+    pthread_mutex_destroy(&w->lock);
+    w->lockReady = false;
+  }
+  w->current = w->lockReady ? NewBlock(w, nullptr) : nullptr;
+  if (!w->current) return false;
+  // The zlib header of the joined stream: deflate, 32 KiB window, the level's flag.
+  int level = w->level;
+  uint8_t header[2] = {0x78, static_cast<uint8_t>(level <= 1 ? 0x01 : level < 6 ? 0x5E : level == 6 ? 0x9C : 0xDA)};
+  return AppenderPut(&w->idat, header, 2);
 }
 
 void StopWorkers(PngWriter *w) {
-  if (!w->workers) return;
-  {
-    std::lock_guard<std::mutex> hold(w->lock);
+  if (w->workers) {
+    pthread_mutex_lock(&w->lock);
     w->stopping = true;
+    pthread_cond_broadcast(&w->toWork);
+    pthread_mutex_unlock(&w->lock);
+    for (int i = 0; i < w->workerCount; i++) FailableThreadJoin(&w->workers[i]);
+    FailableFree(w->workers);
+    w->workers = nullptr;
   }
-  w->toWork.notify_all();
-  for (int i = 0; i < w->workerCount; i++) w->workers[i].join();
-  delete[] w->workers;
-  w->workers = nullptr;
-  for (uint32_t i = 0; i < w->ringSize; i++) FreeBlock(w->ring[i]);
+  for (uint32_t i = 0; w->ring && i < w->ringSize; i++) FreeBlock(w->ring[i]);
+  FailableFree(w->ring);
+  w->ring = nullptr;
 }
 
 void Release(PngWriter *w) {
   StopWorkers(w);
   FreeBlock(w->current);
-  free(w->ring);
-  free(w->history);
+  FreeBlock(w->kept);
+  if (w->lockReady) {
+    pthread_cond_destroy(&w->changed);
+    pthread_cond_destroy(&w->toWork);
+    pthread_mutex_destroy(&w->lock);
+  }
   if (w->zOpen) deflateEnd(&w->z);
-  free(w->zOut);
-  free(w->previous);
-  free(w->candidates);
-  free(w->filteredRow);
-  free(w->idat);
-  delete w;
+  FailableFree(w->zOut);
+  FailableFree(w->previous);
+  FailableFree(w->filteredRow);
+  FailableFree(w->zeros);
+  FailableFree(w->idatBuffer);
+  FailableFree(w);
+}
+
+bool WriteHeader(PngWriter *w) {
+  const PngFormat *format = &w->format;
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  uint8_t ihdr[13];
+  Put32(ihdr, format->width);
+  Put32(ihdr + 4, format->height);
+  ihdr[8] = static_cast<uint8_t>(format->bitDepth);
+  ihdr[9] = static_cast<uint8_t>(format->colour);
+  ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filtering, no interlace
+  bool ok = Emit(w, signature, 8) && Chunk(w, "IHDR", ihdr, 13);
+  if (ok && format->colour == PNG_INDEXED)
+    ok = Chunk(w, "PLTE", &format->palette[0][0], 3 * static_cast<uint32_t>(format->paletteCount));
+  return ok;
 }
 
 }  // namespace
 
 PngWriter *PngWriterBegin(const PngFormat *format, int level, int threads, PngSink sink, void *context) {
-  PngWriter *w = new PngWriter();
+  PngWriter *w = static_cast<PngWriter *>(FailableAllocZeroed(1, sizeof(PngWriter)));
+  if (!w) return nullptr;
   w->format = *format;
   w->sink = sink;
   w->context = context;
@@ -438,44 +438,18 @@ PngWriter *PngWriterBegin(const PngFormat *format, int level, int threads, PngSi
   w->shape.bpp = channels;
   w->shape.filtered = format->colour != PNG_INDEXED && format->bitDepth == 8;
   w->strategy = w->shape.filtered ? Z_FILTERED : Z_DEFAULT_STRATEGY;
-  w->adler = adler32(adler32(0, nullptr, 0), nullptr, 0);
   // Rows of up to 65535 colour pixels: every size below stays far from 2^31.
   bool ok = bits <= 8u * 0x100000u && format->width > 0 && format->height > 0;
   if (ok) {
-    w->idat = static_cast<uint8_t *>(malloc(IDAT_SIZE));
-    ok = w->idat != nullptr;
-  }
-  if (ok && w->threads == 1) {
-    w->previous = static_cast<uint8_t *>(calloc(n, 1));
-    w->candidates = static_cast<uint8_t *>(malloc(5 * (static_cast<size_t>(n) + 1)));
-    w->filteredRow = static_cast<uint8_t *>(malloc(static_cast<size_t>(n) + 1));
-    w->zOut = static_cast<uint8_t *>(malloc(IDAT_SIZE));
-    ok = w->previous && w->candidates && w->filteredRow && w->zOut &&
-         deflateInit2(&w->z, level, Z_DEFLATED, 15, 8, w->strategy) == Z_OK;
-    w->zOpen = ok;
-  } else if (ok) {
-    w->rowsPerBlock = BLOCK_SIZE / n > 0 ? BLOCK_SIZE / n : 1;
-    w->historyRows = (WINDOW + n) / (n + 1) + 1;
-    w->history = static_cast<uint8_t *>(malloc(static_cast<size_t>(w->historyRows) * n));
-    w->current = w->history ? NewBlock(w) : nullptr;
-    ok = w->current != nullptr;
-    // The zlib header of the joined stream: deflate, 32 KiB window, the level's flag.
-    uint8_t header[2] = {0x78, static_cast<uint8_t>(level <= 1 ? 0x01 : level < 6 ? 0x5E : level == 6 ? 0x9C : 0xDA)};
-    if (ok) memcpy(w->idat, header, 2), w->idatUsed = 2;
+    w->zeros = static_cast<uint8_t *>(FailableAllocZeroed(n, 1));
+    w->idatBuffer = static_cast<uint8_t *>(FailableAlloc(IDAT_SIZE));
+    ok = w->zeros && w->idatBuffer;
   }
   if (ok) {
-    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    uint8_t ihdr[13];
-    Put32(ihdr, format->width);
-    Put32(ihdr + 4, format->height);
-    ihdr[8] = static_cast<uint8_t>(format->bitDepth);
-    ihdr[9] = static_cast<uint8_t>(format->colour);
-    ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filtering, no interlace
-    ok = Emit(w, signature, 8) && Chunk(w, "IHDR", ihdr, 13);
-    if (ok && format->colour == PNG_INDEXED)
-      ok = Chunk(w, "PLTE", &format->palette[0][0], 3 * static_cast<uint32_t>(format->paletteCount));
+    AppenderStart(&w->idat, w->idatBuffer, IDAT_SIZE, EmitIdat, w);
+    ok = w->threads == 1 ? OpenStream(w) : OpenBlocks(w);
   }
-  if (!ok) {
+  if (!ok || !WriteHeader(w)) {
     Release(w);
     return nullptr;
   }
@@ -485,26 +459,20 @@ PngWriter *PngWriterBegin(const PngFormat *format, int level, int threads, PngSi
 bool PngWriterRow(PngWriter *w, const uint8_t *row) {
   if (w->failed || w->rowsDone >= w->format.height) return !w->failed;
   w->rowsDone++;
-  return w->threads == 1 ? SerialRow(w, row) : ParallelRow(w, row);
+  return w->serial ? SerialRow(w, row) : BlockRow(w, row);
 }
 
 bool PngWriterFinish(PngWriter *w) {
-  if (w->rowsDone < w->format.height) {  // a load stopped short: the rest stays zero
-    uint8_t *zero = static_cast<uint8_t *>(calloc(w->shape.n, 1));
-    if (!zero) w->failed = true;
-    while (!w->failed && w->rowsDone < w->format.height) PngWriterRow(w, zero);
-    free(zero);
-  }
-  if (w->threads == 1) {
+  while (!w->failed && w->rowsDone < w->format.height) PngWriterRow(w, w->zeros);  // a load stopped short
+  if (w->serial) {
     SerialDeflate(w, nullptr, 0, Z_FINISH);
-  } else if (!w->failed) {
-    Submit(w, true);
+  } else if (!w->failed && Submit(w, true)) {
     while (w->collected < w->submitted) CollectOldest(w);
     uint8_t trailer[4];
     Put32(trailer, static_cast<uint32_t>(w->adler));
     AppendIdat(w, trailer, 4);
   }
-  FlushIdat(w);
+  if (!w->failed) AppenderFlush(&w->idat);
   Chunk(w, "IEND", nullptr, 0);
   bool ok = !w->failed;
   Release(w);
@@ -512,3 +480,5 @@ bool PngWriterFinish(PngWriter *w) {
 }
 
 void PngWriterAbandon(PngWriter *w) { Release(w); }
+
+void PngWriterTune(uint32_t blockSize) { blockBytes = blockSize ? blockSize : BLOCK_SIZE; }

@@ -1,8 +1,7 @@
-// A PNG written row by row: each row filtered as it arrives (the filter with
-// the smallest sum of absolute values for 8-bit grey and colour rows, none
-// for indexed and sub-byte rows) and deflated over zlib, on one thread or
-// in blocks of rows on worker threads whose pieces join into one zlib stream.
-// Memory: a few rows, plus the blocks in flight.
+// A PNG written row by row: each row filtered as it arrives (png_filter.h)
+// and deflated over zlib, on one thread or in blocks of rows on worker
+// threads whose pieces join into one zlib stream.  Memory: a few rows, plus
+// the blocks in flight.
 #ifndef RASCONV_PNG_WRITER_H
 #define RASCONV_PNG_WRITER_H
 
@@ -24,15 +23,22 @@ typedef bool (*PngSink)(void *context, const void *bytes, uint32_t count);
 
 struct PngWriter;
 
-// level: zlib's 1 to 9; threads 1 deflates on the calling thread.  Null when
+// level: zlib's 1 to 9; threads 1 deflates on the calling thread, and so
+// does any number for an image of one block (512 KiB of rows).  Null when
 // memory runs out or the sink fails.
 PngWriter *PngWriterBegin(const PngFormat *format, int level, int threads, PngSink sink, void *context);
-// One row of the image's samples, packed from the high bits.
+// One row of the image's samples, packed from the high bits.  False once
+// anything failed: then the writer only waits for PngWriterAbandon (or
+// PngWriterFinish, which says false).
 bool PngWriterRow(PngWriter *w, const uint8_t *row);
 // Ends the stream (rows not delivered are written as zeros), writes IEND and
 // releases the writer; false when anything failed.
 bool PngWriterFinish(PngWriter *w);
 // Releases the writer without finishing the file.
 void PngWriterAbandon(PngWriter *w);
+
+// For tests: the bytes of rows a worker takes at a time (0: the writer's
+// own size).  A block always holds a deflate window's worth.
+void PngWriterTune(uint32_t blockBytes);
 
 #endif

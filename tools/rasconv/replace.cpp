@@ -51,3 +51,12 @@ void ReplacementDiscard(Replacement *r) {
   free(r->temporary);
   r->temporary = nullptr;
 }
+
+Outcome ReplacementEnd(Replacement *r, const Outcome &written) {
+  if (!OutcomeDone(written)) {
+    ReplacementDiscard(r);
+    return written;
+  }
+  uint32_t error = 0;
+  return ReplacementCommit(r, &error) ? Done() : Failed(CAUSE_CANNOT_REPLACE, r->target, error);
+}

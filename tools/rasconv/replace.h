@@ -11,6 +11,8 @@
 
 #include <stdint.h>
 
+#include "tools/rasconv/outcome.h"
+
 struct Replacement {
   const char *target;
   char *temporary;  // null when written directly
@@ -27,5 +29,9 @@ const char *ReplacementPath(const Replacement *r);
 bool ReplacementCommit(Replacement *r, uint32_t *error);
 // Deletes the temporary file, if it was made; the target is left alone.
 void ReplacementDiscard(Replacement *r);
+// The one end of every output: commits when `written` is done (the outcome
+// is then that of the commit: CAUSE_CANNOT_REPLACE naming the target when it
+// fails), discards otherwise and hands `written` back.
+Outcome ReplacementEnd(Replacement *r, const Outcome &written);
 
 #endif

@@ -1,13 +1,10 @@
 // The one translation unit that holds the stb image reader, with the readers
-// the converter takes input through.  Only decoding in memory is used: the
-// converter does its own file access.
+// the converter takes PNG and JPEG input through.  Only decoding in memory is
+// used: the converter does its own file access.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_TGA
-#define STBI_ONLY_GIF
 #pragma GCC diagnostic ignored "-Wall"
 #pragma GCC diagnostic ignored "-Wextra"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

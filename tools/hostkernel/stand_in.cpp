@@ -127,6 +127,33 @@ void WINAPI KernelSetValue(uint32_t value) {
 }
 void WINAPI KernelStartup(void) { InterlockedIncrement(&startupCount); }
 
+// ---- services for hosts: the palette copies read back ----
+int32_t WINAPI KernelGetPalette(const HostBitmap *bitmap, uint8_t *entries, int32_t maxEntries) {
+  int32_t count = -1;
+  AcquireSRWLockShared(&paletteLock);
+  for (PaletteRecord &p : palettes)
+    if (p.bitmap == bitmap && bitmap) {
+      count = p.count;
+      int32_t n = count < maxEntries ? count : maxEntries;
+      if (entries && n > 0) memcpy(entries, p.entries, (size_t)n * 4);
+    }
+  ReleaseSRWLockShared(&paletteLock);
+  return count;
+}
+
+int32_t WINAPI KernelReleasePalette(const HostBitmap *bitmap) {
+  int32_t released = 0;
+  AcquireSRWLockExclusive(&paletteLock);
+  for (PaletteRecord &p : palettes)
+    if (p.bitmap == bitmap && bitmap) {
+      p.bitmap = nullptr;
+      p.count = 0;
+      released = 1;
+    }
+  ReleaseSRWLockExclusive(&paletteLock);
+  return released;
+}
+
 // ---- instrumentation ----
 int32_t WINAPI HkLiveBlocks(void) { return liveBlocks; }
 int32_t WINAPI HkLiveBytes(void) { return liveBytes; }
@@ -145,32 +172,6 @@ void WINAPI HkResetCounters(int32_t) {
   memset(palettes, 0, sizeof palettes);
   ReleaseSRWLockExclusive(&paletteLock);
 }
-int32_t WINAPI HkLastPalette(const HostBitmap *bitmap, uint8_t *entries, int32_t maxEntries) {
-  int32_t count = -1;
-  AcquireSRWLockShared(&paletteLock);
-  for (PaletteRecord &p : palettes)
-    if (p.bitmap == bitmap && bitmap) {
-      count = p.count;
-      int32_t n = count < maxEntries ? count : maxEntries;
-      if (entries && n > 0) memcpy(entries, p.entries, (size_t)n * 4);
-    }
-  ReleaseSRWLockShared(&paletteLock);
-  return count;
-}
-
-int32_t WINAPI HkReleasePalette(const HostBitmap *bitmap) {
-  int32_t released = 0;
-  AcquireSRWLockExclusive(&paletteLock);
-  for (PaletteRecord &p : palettes)
-    if (p.bitmap == bitmap && bitmap) {
-      p.bitmap = nullptr;
-      p.count = 0;
-      released = 1;
-    }
-  ReleaseSRWLockExclusive(&paletteLock);
-  return released;
-}
-
 int32_t WINAPI HkBlockLog(int32_t *entries, int32_t maxEntries) {
   LONG count = blockLogCount;
   LONG kept = count < BLOCK_LOG_SIZE ? count : BLOCK_LOG_SIZE;
