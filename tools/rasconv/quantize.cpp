@@ -2,7 +2,6 @@
 // the mapping of every pixel to it, plain or with error diffusion.
 #include "tools/rasconv/quantize.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "sunraster/checked.h"
@@ -92,7 +91,7 @@ void MapDiffused(const QuantizeSource *source, NearestTable *table, int32_t *err
 }
 
 // Maps every pixel; with `errorBytes` (not 0), through error diffusion.
-QuantizeStatus Map(const QuantizeSource *source, const QuantizePalette *palette, uint32_t errorBytes,
+QuantizeStatus MapPixels(const QuantizeSource *source, const QuantizePalette *palette, uint32_t errorBytes,
                    const QuantizeAllocator *allocator, uint8_t *indices) {
   bool dither = errorBytes != 0;
   void *tableStorage = QuantizeAllocate(allocator, NearestStorageSize(palette->count));
@@ -112,34 +111,7 @@ QuantizeStatus Map(const QuantizeSource *source, const QuantizePalette *palette,
   return status;
 }
 
-int ComparePacked(const void *a, const void *b) {
-  uint32_t x = PackedRgb(static_cast<const uint8_t *>(a)), y = PackedRgb(static_cast<const uint8_t *>(b));
-  return x < y ? -1 : x > y;
-}
-
 }  // namespace
-
-void *QuantizeAllocate(const QuantizeAllocator *allocator, size_t bytes) {
-  if (allocator && allocator->allocate) return allocator->allocate(allocator->context, bytes);
-  return malloc(bytes);
-}
-
-void QuantizeRelease(const QuantizeAllocator *allocator, void *block) {
-  if (!block) return;
-  if (allocator && allocator->release)
-    allocator->release(allocator->context, block);
-  else
-    free(block);
-}
-
-void PaletteSortUnique(QuantizePalette *palette) {
-  qsort(palette->colours, static_cast<size_t>(palette->count), sizeof palette->colours[0], ComparePacked);
-  int32_t n = 0;
-  for (int32_t j = 0; j < palette->count; j++)
-    if (n == 0 || PackedRgb(palette->colours[n - 1]) != PackedRgb(palette->colours[j]))
-      memmove(palette->colours[n++], palette->colours[j], 3);
-  palette->count = n;
-}
 
 QuantizeStatus Quantize(const QuantizeSource *source, int32_t colours, bool dither,
                         const QuantizeAllocator *allocator, uint8_t *indices, QuantizePalette *palette) {
@@ -157,7 +129,7 @@ QuantizeStatus Quantize(const QuantizeSource *source, int32_t colours, bool dith
     return QUANTIZE_TOO_LARGE;
   if (ExactColours(source, colours, indices, palette)) return QUANTIZE_OK;
   QuantizeStatus status = AdaptivePalette(source, colours, allocator, palette);
-  if (status == QUANTIZE_OK) status = Map(source, palette, errorBytes, allocator, indices);
+  if (status == QUANTIZE_OK) status = MapPixels(source, palette, errorBytes, allocator, indices);
   if (status != QUANTIZE_OK) memset(palette, 0, sizeof *palette);
   return status;
 }

@@ -10,10 +10,12 @@
 //
 // Portable (no operating system), single-threaded and deterministic: the
 // same pixels, count and mode give the same palette and indices every time.
-// Work memory is bounded by the image's width, not its height: about 9 MiB
-// for the histogram, 1 MiB for the nearest-colour table and 24 bytes per
-// column for the diffused error, taken from the allocator and all returned
-// before Quantize returns.
+// Work memory does not grow with the image's height: while the palette is
+// built, 8.25 MiB for the histogram and its cell lists and up to 8.3 MiB for
+// the nearest-colour table (0.7 MiB at 16 colours), 16.6 MiB in all at 256;
+// while pixels are mapped, the table and 24 bytes per column of diffused
+// error.  All of it comes from the allocator and is returned before Quantize
+// returns.
 #ifndef RASCONV_QUANTIZE_H
 #define RASCONV_QUANTIZE_H
 

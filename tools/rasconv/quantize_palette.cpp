@@ -5,6 +5,7 @@
 // colours; k-means rounds over the cells then move each entry to the mean of
 // the cells nearest to it.  Sums are whole numbers held exactly in doubles,
 // so the cut does not depend on the order of additions.
+#include <stdlib.h>
 #include <string.h>
 
 #include "tools/rasconv/quantize_parts.h"
@@ -178,7 +179,21 @@ void Refine(Histogram *h, const Box *boxes, int32_t count, void *tableStorage, u
   }
 }
 
+int ComparePacked(const void *a, const void *b) {
+  uint32_t x = PackedRgb(static_cast<const uint8_t *>(a)), y = PackedRgb(static_cast<const uint8_t *>(b));
+  return x < y ? -1 : x > y;
+}
+
 }  // namespace
+
+void PaletteSortUnique(QuantizePalette *palette) {
+  qsort(palette->colours, static_cast<size_t>(palette->count), sizeof palette->colours[0], ComparePacked);
+  int32_t n = 0;
+  for (int32_t j = 0; j < palette->count; j++)
+    if (n == 0 || PackedRgb(palette->colours[n - 1]) != PackedRgb(palette->colours[j]))
+      memmove(palette->colours[n++], palette->colours[j], 3);
+  palette->count = n;
+}
 
 QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, const QuantizeAllocator *allocator,
                                QuantizePalette *palette) {

@@ -1,16 +1,27 @@
 // The quantizer's inner parts, shared by quantize.cpp (the entry point and
-// the pixel mapping), quantize_palette.cpp (the adaptive palette) and
-// quantize_nearest.cpp (the nearest-colour search).
+// the pixel mapping), quantize_palette.cpp (the adaptive palette and the
+// palette order) and quantize_nearest.cpp (the nearest-colour search).
 #ifndef RASCONV_QUANTIZE_PARTS_H
 #define RASCONV_QUANTIZE_PARTS_H
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdlib.h>
 
 #include "tools/rasconv/quantize.h"
 
-void *QuantizeAllocate(const QuantizeAllocator *allocator, size_t bytes);
-void QuantizeRelease(const QuantizeAllocator *allocator, void *block);
+inline void *QuantizeAllocate(const QuantizeAllocator *allocator, size_t bytes) {
+  if (allocator && allocator->allocate) return allocator->allocate(allocator->context, bytes);
+  return malloc(bytes);
+}
+
+inline void QuantizeRelease(const QuantizeAllocator *allocator, void *block) {
+  if (!block) return;
+  if (allocator && allocator->release)
+    allocator->release(allocator->context, block);
+  else
+    free(block);
+}
 
 // Exact nearest-colour search (squared distance in red-green-blue, ties to
 // the lowest index).  The colour cube is cut into 32 x 32 x 32 cells; each
