@@ -1,6 +1,6 @@
-// The images the converter reads besides Sun raster: PNG, JPEG, BMP, TGA and
-// GIF through stb, and the netpbm formats PBM, PGM, PPM and PAM through the
-// converter's own reader, judged by the content.
+// The images the converter reads besides Sun raster, judged by the content:
+// PNG, BMP, TGA, GIF and the netpbm formats PBM, PGM, PPM and PAM through the
+// converter's own readers, JPEG through stb once its scans are known whole.
 #ifndef RASCONV_IMAGE_FILE_H
 #define RASCONV_IMAGE_FILE_H
 
