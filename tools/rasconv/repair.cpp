@@ -1,6 +1,8 @@
 // repair: a damaged Sun raster file loaded through the plug-in (its rules
 // for damage: missing bytes zeroed, excess dropped) and saved through it
-// again as a canonical file that every reader opens.
+// again, of its own type, as a canonical file that every reader opens; once
+// that file checks clean, what was fixed and every change is said, found by
+// comparing the two files rather than foretold.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
