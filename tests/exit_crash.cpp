@@ -6,8 +6,8 @@
 
 namespace {
 struct CrashAtExit {
-  // A page that may not be touched (under Wine a write to address 0 of a
-  // 32-bit process does not fault).
+  // A page that may not be touched: under Wine a write through a null
+  // pointer in a 32-bit process need not fault.
   ~CrashAtExit() {
     volatile int *page = (volatile int *)VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS);
     *page = 1;
