@@ -28,6 +28,7 @@ int ListedThreads() {
 
 }  // namespace
 
+// .CRT$XLB: the runtime's list of the executable's TLS callbacks.
 extern "C" __attribute__((section(".CRT$XLB"), used)) const PIMAGE_TLS_CALLBACK sunrasThreadCounter = CountThreads;
 
 int UnsettledThreads() {
