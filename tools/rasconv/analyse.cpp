@@ -15,7 +15,8 @@ struct DefectInfo {
 };
 
 const DefectInfo DEFECTS[DEFECT_KINDS] = {
-    {"not-sun-raster", nullptr}, {"short-header", nullptr},     {"unsupported-depth", nullptr},
+    {"not-sun-raster", nullptr}, {"short-header", nullptr},     {"high-bits-set", nullptr},
+    {"unsupported-depth", nullptr}, {"no-pixels", nullptr},
     {"unknown-type", nullptr},   {"unknown-map-type", nullptr}, {"odd-map-length", nullptr},
     {"long-map", nullptr},       {"map-on-truecolor", nullptr}, {"index-beyond-map", "pixels"},
     {"truncated", "rows"},       {"trailing-data", "bytes"},    {"length-mismatch", nullptr},
@@ -197,6 +198,27 @@ void AnalyseRuns(Analysis *a, const Layout &l, const uint8_t *data, uint64_t byt
   }
 }
 
+// The fields the loader reads by their low 16 bits, where readers of all 32
+// bits see another value when the high half is set.
+struct LowField {
+  int offset;
+  const char *name;
+};
+const LowField LOW_FIELDS[] = {{4, "ras_width"},  {8, "ras_height"},   {12, "ras_depth"},
+                               {20, "ras_type"},  {24, "ras_maptype"}, {28, "ras_maplength"}};
+
+void ReportHighBits(Analysis *a, const uint8_t *header) {
+  char detail[sizeof a->defects[0].detail];
+  size_t used = 0;
+  for (const LowField &f : LOW_FIELDS) {
+    if ((header[f.offset] == 0 && header[f.offset + 1] == 0) || used >= sizeof detail) continue;
+    int n = snprintf(detail + used, sizeof detail - used, "%s%s: %u to sunras.dll, %u to other readers",
+                     used ? "; " : "", f.name, HeaderLow16(header, f.offset), Big32(header + f.offset));
+    if (n > 0) used += static_cast<size_t>(n);
+  }
+  if (used) Report(a, DEFECT_HIGH_BITS_SET, 0, "%s", detail);
+}
+
 }  // namespace
 
 const char *DefectName(DefectKind kind) {
@@ -230,6 +252,9 @@ void AnalyseRaster(const uint8_t *file, uint32_t size, Analysis *a) {
   a->type = HeaderLow16(file, 20);
   a->mapType = HeaderLow16(file, 24);
   a->mapLength = HeaderLow16(file, 28);
+  ReportHighBits(a, file);
+  const bool noPixels = a->width == 0 || a->height == 0;
+  if (noPixels) Report(a, DEFECT_NO_PIXELS, 0, "an image of %u x %u pixels", a->width, a->height);
 
   if (a->type > RT_FORMAT_IFF)
     Report(a, DEFECT_UNKNOWN_TYPE, 0, "type %u, read as standard rows", a->type);
@@ -254,12 +279,13 @@ void AnalyseRaster(const uint8_t *file, uint32_t size, Analysis *a) {
            a->depth);
     return;
   }
+  if (noPixels) return;  // nothing to load: the data's defects do not matter
 
   const uint64_t dataStart = RAS_HEADER_SIZE + static_cast<uint64_t>(a->mapLength);
   const uint64_t h = a->height;
   if (size < dataStart) {
     a->mapCutOff = true;
-    Report(a, DEFECT_TRUNCATED, a->width > 0 ? h : 0,
+    Report(a, DEFECT_TRUNCATED, h,
            "colour map cut off (%llu of %u bytes); all %llu rows missing",
            U(size - RAS_HEADER_SIZE), a->mapLength, U(h));
     return;
