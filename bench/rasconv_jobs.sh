@@ -14,19 +14,11 @@
 #
 #   sh bench/rasconv_jobs.sh        FILES=200 for a quick look
 # Scratch files go to BENCH_DIR (default build/bench/jobs).
-set -e
-. "$(dirname "$0")/../tools/prepare.sh"
-wine_server_start
-trap wine_server_stop EXIT
+. "$(dirname "$0")/common.sh" jobs
 RASCONV="$BUILD_DIR/bin/rasconv.exe"
-PY=/usr/bin/python3
-IM=/usr/bin/convert
 RUNS=${RUNS:-3}
 FILES=${FILES:-2000}
 N=$(nproc)
-: "${BENCH_DIR:=$root/build/bench/jobs}"
-mkdir -p "$BENCH_DIR"
-cd "$BENCH_DIR"
 
 # 64 tiles of each kind cut from one large picture, copied round to FILES
 # names (short ones: the whole list must fit a Windows command line).
