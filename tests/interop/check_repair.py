@@ -110,6 +110,12 @@ CASES = {
 UNREPAIRABLE = {"not_sun_raster", "tiny_not_sun_raster", "short_header", "depth_16", "map_cut_off"}
 
 
+def no_whole_row(name):
+    """Not one whole row of pixel data: decode refuses it (repair does not)."""
+    data, defects = CASES[name]
+    return defects.get("truncated") == int.from_bytes(data[10:12], "big")
+
+
 def defects_of(lines):
     """file -> {defect: count}, from the JSON lines of rasconv check."""
     found = {}
@@ -236,8 +242,16 @@ def main():
             rc, _ = rasconv("repair", src, name + ".fixed.ras")
             check(rc == 1 and not os.path.exists(name + ".fixed.ras"), "%s: repair refuses (%d)" % (name, rc))
             continue
+        # Damage (data missing or made up) is exit status 3, other defects 0.
+        damage = {"truncated", "cut-off-escape", "run-overflow", "index-beyond-map", "unknown-map-type",
+                  "unknown-type"}
         rc, _ = rasconv("decode", src, name + ".ppm")
-        check(rc == 0, "decode " + src)
+        if no_whole_row(name):  # decode refuses it; the pixels are those of its repair
+            check(rc == 1 and not os.path.exists(name + ".ppm"), "decode %s refused (%d)" % (src, rc))
+            rasconv("repair", src, name + ".want.ras")
+            rc, _ = rasconv("decode", name + ".want.ras", name + ".ppm")
+        else:
+            check(rc == (3 if damage & set(CASES[name][1]) else 0), "decode %s (%d)" % (src, rc))
         want = pixels(open(name + ".ppm", "rb").read())
         for rle in (False, True):
             out = name + (".rle" if rle else ".std") + ".ras"

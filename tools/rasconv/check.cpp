@@ -29,7 +29,11 @@ void PrintDefects(const char *file, const Analysis &a, bool json) {
     if (!d.found) continue;
     DefectKind kind = static_cast<DefectKind>(k);
     if (json) PrintDefectJson(kind, d, first);
-    else printf("%s: %s: %s\n", file, DefectName(kind), d.detail);
+    else {
+      char line[256];
+      DefectLine(a, kind, line, sizeof line);
+      printf("%s: %s\n", file, line);
+    }
     first = false;
   }
   if (json) fputs("]}\n", stdout);
@@ -37,6 +41,10 @@ void PrintDefects(const char *file, const Analysis &a, bool json) {
 }
 
 }  // namespace
+
+void DefectLine(const Analysis &a, DefectKind kind, char *text, size_t size) {
+  snprintf(text, size, "%s: %s", DefectName(kind), a.defects[kind].detail);
+}
 
 bool AnalyseFile(HostFiles *files, const char *file, Analysis *analysis, uint32_t *error) {
   uint8_t *data = nullptr;

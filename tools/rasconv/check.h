@@ -7,10 +7,14 @@
 #ifndef RASCONV_CHECK_H
 #define RASCONV_CHECK_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "tools/rasconv/analyse.h"
 #include "tools/rasconv/host_io.h"
+
+// The text check prints for a defect after the file's name: "DEFECT: detail".
+void DefectLine(const Analysis &a, DefectKind kind, char *text, size_t size);
 
 // Reads and analyses a file; false (with *error set) when it cannot be read.
 bool AnalyseFile(HostFiles *files, const char *file, Analysis *analysis, uint32_t *error);

@@ -1,12 +1,16 @@
-// decode: the probe, then one load with the summary it filled.  Decode
-// streams: each row goes from the row callback through the output writer
-// to the file, so that the converter holds a few rows of pixels whatever
-// the image size.
+// decode: the file's analysis (its bytes read once, as check reads them,
+// and let go before the load), the probe, then one load with the summary it
+// filled.  Decode streams: each row goes from the row callback through the
+// output writer to the file, so that the converter holds a few rows of
+// pixels whatever the image size.
+#include <stdlib.h>
 #include <string.h>
 
 #include "tools/rasconv/commands.h"
+#include "tools/rasconv/damage.h"
 #include "tools/rasconv/image_output.h"
 #include "tools/rasconv/progress.h"
+#include "tools/rasconv/whole_file.h"
 
 namespace {
 
@@ -43,6 +47,17 @@ int32_t SUNRAS_CALL OnRow(FileSummary *, HostBitmap *bitmap, uint8_t *row, int32
   return RESULT_SUCCESS;
 }
 
+// The defects of IN, and the refusal of a file too large or without pixel
+// data (damage.h); the bytes are freed before the load reads the file.
+Outcome Analyse(PluginHost *host, const char *in, const CommandOptions *o, Analysis *a) {
+  uint8_t *data = nullptr;
+  uint32_t size = 0, error = 0;
+  if (!ReadWholeFile(&host->files, in, &data, &size, &error)) return Failed(CAUSE_CANNOT_OPEN, in, error);
+  AnalyseRaster(data, size, a);
+  free(data);
+  return DamageRefusal(*a, size, o->maxPixels, in);
+}
+
 }  // namespace
 
 OutputKind DecodeOutputKind(const char *out, const CommandOptions *o) {
@@ -52,10 +67,15 @@ OutputKind DecodeOutputKind(const char *out, const CommandOptions *o) {
 }
 
 Outcome CommandDecode(PluginHost *host, const char *in, const char *out, const CommandOptions *o) {
+  Analysis analysis;
+  Outcome analysed = Analyse(host, in, o, &analysis);
   FileSummary summary;
-  Outcome probed = PluginProbe(host, in, &summary);
+  Outcome probed = OutcomeDone(analysed) ? PluginProbe(host, in, &summary) : analysed;
   if (!OutcomeDone(probed)) return probed;
   if (summary.width == 0 || summary.height == 0) return Failed(CAUSE_NO_PIXELS, in);
+  bool damaged = AnalysisDamaged(analysis);
+  if (damaged) NameDamage(analysis, in);
+  if (damaged && o->strict) return Failed(CAUSE_DAMAGE_REFUSED, in);
 
   Decoding d;
   memset(&d, 0, sizeof d);
@@ -74,5 +94,6 @@ Outcome CommandDecode(PluginHost *host, const char *in, const char *out, const C
   if (!d.started) return OutcomeDone(loaded) ? Failed(CAUSE_NO_ROWS, in) : loaded;
   Outcome outcome = ImageOutputEnd(&d.output, loaded);
   ProgressEnd(&d.progress);
+  outcome.damaged = damaged;
   return outcome;
 }

@@ -57,11 +57,19 @@ int32_t TakePalette(const uint8_t *data, uint32_t size, uint8_t palette[256][3],
   return 0;
 }
 
-ImageStatus ReadWithStb(const uint8_t *data, uint32_t size, Image *image) {
+// PNG and JPEG through stb: the pixel limit applies before decoding; stb's
+// own reason names what it could not read.
+ReadResult ReadWithStb(const uint8_t *data, uint32_t size, const ReadOptions *options, Image *image) {
+  ReadResult r;
+  memset(&r, 0, sizeof r);
   int w = 0, h = 0, comp = 0;
-  if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp)) return IMAGE_NOT_RECOGNISED;
+  if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp)) {
+    ReadFail(&r, READ_NOT_THIS_FORMAT, "not a PNG, JPEG, BMP, TGA, GIF, PBM, PGM, PPM or PAM image");
+    return r;
+  }
   static const uint8_t PNG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   bool png = size >= 33 && memcmp(data, PNG, 8) == 0;
+  if (!ReadCheckSize(&r, options, static_cast<uint32_t>(w), static_cast<uint32_t>(h), size, UINT32_MAX)) return r;
   uint8_t palette[256][3];
   uint8_t *copy = nullptr;
   int32_t entries = png ? TakePalette(data, size, palette, &copy) : 0;
@@ -69,7 +77,10 @@ ImageStatus ReadWithStb(const uint8_t *data, uint32_t size, Image *image) {
   stbi_uc *pixels = copy ? stbi_load_from_memory(copy, static_cast<int>(size - 3 * entries + 768), &w, &h, &comp, want)
                          : stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &comp, want);
   free(copy);
-  if (!pixels) return IMAGE_CORRUPT;
+  if (!pixels) {
+    ReadFail(&r, READ_CORRUPT, "corrupt %s image (%s)", png ? "PNG" : "JPEG", stbi_failure_reason());
+    return r;
+  }
   // stb's block is the image's own (both free() it): no copy of a large image.
   image->pixels = pixels;
   image->width = w;
@@ -84,37 +95,23 @@ ImageStatus ReadWithStb(const uint8_t *data, uint32_t size, Image *image) {
     uint8_t bits = data[24], type = data[25];
     if (type == 3 || (type == 0 && bits < 8)) image->sourceDepth = bits == 1 ? 1 : bits <= 4 ? 4 : 8;
   }
-  return IMAGE_OK;
-}
-
-bool IsOwnFormat(const uint8_t *data, uint32_t size) {
-  return IsBmp(data, size) || IsGif(data, size) || IsTga(data, size);
-}
-
-ImageStatus ReadOwnFormat(const uint8_t *data, uint32_t size, Image *image) {
-  static const ReadOptions options = {0, false};
-  ReadResult r = IsBmp(data, size)   ? ReadBmp(data, size, &options, image)
-                 : IsGif(data, size) ? ReadGif(data, size, &options, image)
-                                     : ReadTga(data, size, &options, image);
-  switch (r.kind) {
-    case READ_OK: return IMAGE_OK;
-    case READ_NOT_THIS_FORMAT:
-    case READ_UNSUPPORTED: return IMAGE_NOT_RECOGNISED;
-    case READ_NO_MEMORY: return IMAGE_NO_MEMORY;
-    default: return IMAGE_CORRUPT;  // truncated, corrupt, too large for its file
-  }
+  return r;
 }
 
 }  // namespace
 
-ImageStatus ReadImage(HostFiles *files, const char *path, Image *image, uint32_t *systemError) {
+bool ReadImage(HostFiles *files, const char *path, const ReadOptions *options, Image *image, ReadResult *result,
+               uint32_t *systemError) {
   uint8_t *data = nullptr;
   uint32_t size = 0;
   memset(image, 0, sizeof *image);
-  if (!ReadWholeFile(files, path, &data, &size, systemError)) return IMAGE_CANNOT_OPEN;
-  ImageStatus status = IsNetpbm(data, size)      ? ReadNetpbm(data, size, image)
-                       : IsOwnFormat(data, size) ? ReadOwnFormat(data, size, image)
-                                                 : ReadWithStb(data, size, image);
+  memset(result, 0, sizeof *result);
+  if (!ReadWholeFile(files, path, &data, &size, systemError)) return false;
+  *result = IsNetpbm(data, size) ? ReadNetpbm(data, size, options, image)
+            : IsBmp(data, size)  ? ReadBmp(data, size, options, image)
+            : IsGif(data, size)  ? ReadGif(data, size, options, image)
+            : IsTga(data, size)  ? ReadTga(data, size, options, image)
+                                 : ReadWithStb(data, size, options, image);
   free(data);
-  return status;
+  return true;
 }

@@ -25,6 +25,10 @@ enum {
   OPT_DEPTH = 32,
   OPT_RLE = 64,
   OPT_STD = 128,
+  OPT_STRICT = 256,
+  OPT_KEEP_DAMAGED = 512,
+  OPT_MAX_PIXELS = 1024,
+  OPT_HELP = 2048,  // every command: its usage
 };
 
 struct Command {
@@ -36,6 +40,7 @@ struct Command {
   // Whether OUT names a file the command can write; null: any name.
   bool (*takesOutput)(const char *out, const CommandOptions *o);
   const char *outputRule;  // the usage error for a refused OUT
+  const char *usage;       // its lines of the usage
 };
 
 bool DecodeTakes(const char *out, const CommandOptions *o) {
@@ -43,36 +48,56 @@ bool DecodeTakes(const char *out, const CommandOptions *o) {
   return kind != OUTPUT_NONE && kind != OUTPUT_RAS;
 }
 
+// Sun raster files go by several extensions; a name without one (a device,
+// "-") is taken as it is, any other extension only with --to ras.
+bool EncodeTakes(const char *out, const CommandOptions *o) {
+  static const char *const SUN_RASTER[] = {"ras", "sun", "rs", "im1", "im4", "im8", "im24", "im32", "rast"};
+  const char *dot = strrchr(out, '.');
+  if (o->to == OUTPUT_RAS || !dot || strpbrk(dot, "/\\")) return true;
+  for (const char *ext : SUN_RASTER)
+    if (!lstrcmpiA(dot + 1, ext)) return true;
+  return false;
+}
+
 const Command COMMANDS[] = {
-    {"info", false, OUTPUT_NONE, OPT_JSON, CommandInfo, nullptr, nullptr},
-    {"check", false, OUTPUT_NONE, OPT_JSON, CommandCheck, nullptr, nullptr},
-    {"decode", true, OUTPUT_PNG, OPT_OUT_DIR | OPT_TO | OPT_THREADS | OPT_FAST, CommandDecode, DecodeTakes,
-     "%s: output must end in .png, .ppm, .pgm, .pbm or .pam"},
-    {"encode", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_TO | OPT_DEPTH | OPT_RLE, CommandEncode, nullptr, nullptr},
-    {"repair", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_RLE | OPT_STD, CommandRepair, nullptr, nullptr},
+    {"info", false, OUTPUT_NONE, OPT_JSON, CommandInfo, nullptr, nullptr, "  rasconv info FILE.ras... [--json]\n"},
+    {"check", false, OUTPUT_NONE, OPT_JSON, CommandCheck, nullptr, nullptr, "  rasconv check FILE.ras... [--json]\n"},
+    {"decode", true, OUTPUT_PNG, OPT_OUT_DIR | OPT_TO | OPT_THREADS | OPT_FAST | OPT_STRICT | OPT_MAX_PIXELS,
+     CommandDecode, DecodeTakes, "%s: output must end in .png, .ppm, .pgm, .pbm or .pam",
+     "  rasconv decode FILE.ras OUT.png|OUT.ppm|OUT.pgm|OUT.pbm|OUT.pam [--fast] [--threads N]\n"
+     "  rasconv decode FILE.ras... --out-dir DIR [--to png|ppm|pgm|pbm|pam] [--fast] [--threads N]\n"
+     "      also [--strict] (refuse damaged input) [--max-pixels N]\n"},
+    {"encode", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_TO | OPT_DEPTH | OPT_RLE | OPT_KEEP_DAMAGED | OPT_MAX_PIXELS,
+     CommandEncode, EncodeTakes, "%s: output must end in .ras (or another Sun raster extension) unless --to ras",
+     "  rasconv encode IN OUT.ras [--depth 1|4|8|24|32] [--rle]\n"
+     "  rasconv encode IN... --out-dir DIR [--depth 1|4|8|24|32] [--rle]\n"
+     "      also [--keep-damaged] (convert damaged input) [--max-pixels N] [--to ras]\n"
+     "      IN: PNG, JPEG, BMP, TGA, GIF (first frame), PBM, PGM, PPM or PAM\n"},
+    {"repair", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_RLE | OPT_STD, CommandRepair, nullptr, nullptr,
+     "  rasconv repair IN.ras OUT.ras [--rle|--std]\n"
+     "  rasconv repair IN.ras... --out-dir DIR [--rle|--std]\n"},
 };
 
-const char USAGE[] =
-    "rasconv %s: Sun raster files through sunras.dll\n"
-    "usage:\n"
-    "  rasconv info FILE.ras... [--json]\n"
-    "  rasconv decode FILE.ras OUT.png|OUT.ppm|OUT.pgm|OUT.pbm|OUT.pam [--fast] [--threads N]\n"
-    "  rasconv decode FILE.ras... --out-dir DIR [--to png|ppm|pgm|pbm|pam] [--fast] [--threads N]\n"
-    "  rasconv encode IN OUT.ras [--depth 1|4|8|24|32] [--rle]\n"
-    "  rasconv encode IN... --out-dir DIR [--depth 1|4|8|24|32] [--rle]\n"
-    "      IN: PNG, JPEG, BMP, TGA, GIF (first frame), PBM, PGM, PPM or PAM\n"
-    "  rasconv check FILE.ras... [--json]\n"
-    "  rasconv repair IN.ras OUT.ras [--rle|--std]\n"
-    "  rasconv repair IN.ras... --out-dir DIR [--rle|--std]\n"
-    "  rasconv --help | --version\n"
+const char USAGE_HEAD[] = "rasconv %s: Sun raster files through sunras.dll\nusage:\n";
+const char USAGE_TAIL[] =
+    "  rasconv --help | --version | COMMAND --help\n"
     "\"-\" as a file name is standard input or output (PNM, PAM or Sun raster data);\n"
     "decode to \"-\" writes PAM unless --to says otherwise.  Exit status: 0 done,\n"
-    "1 when any file failed, 2 for a usage error.\n";
+    "1 when any file failed, 2 for a usage error, 3 when a file was written from\n"
+    "damaged input (the damage named on standard error).\n";
 
-const int USAGE_ERROR = 2;
+// The usage of one command, or of all (null).
+void PrintUsage(FILE *stream, const Command *only) {
+  fprintf(stream, USAGE_HEAD, RASCONV_VERSION);
+  for (const Command &c : COMMANDS)
+    if (!only || only == &c) fputs(c.usage, stream);
+  fputs(USAGE_TAIL, stream);
+}
+
+const int USAGE_ERROR = EXIT_USAGE;
 
 int Usage() {
-  fprintf(stderr, USAGE, RASCONV_VERSION);
+  PrintUsage(stderr, nullptr);
   return USAGE_ERROR;
 }
 
@@ -97,13 +122,34 @@ bool TakeTo(CommandOptions *o, const Command *c, const char *v) {
   o->to = OutputKindNamed(v);
   return c->toDefault == OUTPUT_RAS ? o->to == OUTPUT_RAS : o->to != OUTPUT_NONE && o->to != OUTPUT_RAS;
 }
+bool TakeStrict(CommandOptions *o, const Command *, const char *) { return o->strict = true; }
+bool TakeKeepDamaged(CommandOptions *o, const Command *, const char *) { return o->keepDamaged = true; }
+bool TakeHelp(CommandOptions *o, const Command *, const char *) { return o->help = true; }
+
+// A decimal number that is the whole argument, at most `max`.
+bool Number(const char *v, uint64_t max, uint64_t *out) {
+  uint64_t n = 0;
+  if (!*v) return false;
+  for (; *v; v++) {
+    if (*v < '0' || *v > '9') return false;
+    n = n * 10 + static_cast<uint64_t>(*v - '0');
+    if (n > max) return false;
+  }
+  *out = n;
+  return true;
+}
 bool TakeThreads(CommandOptions *o, const Command *, const char *v) {
-  o->threads = atoi(v);
-  return o->threads >= 1 && o->threads <= 64;
+  uint64_t n = 0;
+  o->threads = Number(v, 64, &n) ? static_cast<int>(n) : 0;
+  return o->threads >= 1;
 }
 bool TakeDepth(CommandOptions *o, const Command *, const char *v) {
-  o->depth = atoi(v);
+  uint64_t n = 0;
+  o->depth = Number(v, 32, &n) ? static_cast<int32_t>(n) : 0;
   return o->depth == 1 || o->depth == 4 || o->depth == 8 || o->depth == 24 || o->depth == 32;
+}
+bool TakeMaxPixels(CommandOptions *o, const Command *, const char *v) {
+  return Number(v, 0xFFFFFFFFFFFFull, &o->maxPixels);
 }
 
 struct Option {
@@ -123,6 +169,11 @@ const Option OPTIONS[] = {
     {"--depth", OPT_DEPTH, true, TakeDepth, "--depth %s: must be 1, 4, 8, 24 or 32"},
     {"--rle", OPT_RLE, false, TakeRle, nullptr},
     {"--std", OPT_STD, false, TakeStd, nullptr},
+    {"--strict", OPT_STRICT, false, TakeStrict, nullptr},
+    {"--keep-damaged", OPT_KEEP_DAMAGED, false, TakeKeepDamaged, nullptr},
+    {"--max-pixels", OPT_MAX_PIXELS, true, TakeMaxPixels, "--max-pixels %s: must be a number of pixels (0: no limit)"},
+    {"--help", OPT_HELP, false, TakeHelp, nullptr},
+    {"-h", OPT_HELP, false, TakeHelp, nullptr},
 };
 
 int ProcessorCount() {
@@ -135,12 +186,13 @@ int ProcessorCount() {
 int ParseArguments(const Command *c, int argc, char **argv, CommandOptions *o, const char **files, int *count) {
   memset(o, 0, sizeof *o);
   o->threads = ProcessorCount();
+  o->maxPixels = DEFAULT_MAX_PIXELS;
   *count = 0;
   for (int i = 2; i < argc; i++) {
     const char *a = argv[i];
     const Option *option = nullptr;
     for (const Option &p : OPTIONS)
-      if (!strcmp(a, p.name) && (c->options & p.flag) && (!p.hasValue || i + 1 < argc)) option = &p;
+      if (!strcmp(a, p.name) && ((c->options | OPT_HELP) & p.flag) && (!p.hasValue || i + 1 < argc)) option = &p;
     if (option) {
       const char *value = option->hasValue ? argv[++i] : nullptr;
       if (!option->take(o, c, value)) return UsageError(option->refusal, value);
@@ -201,7 +253,7 @@ int Run(const Command *c, const CommandOptions *o, const char **files, int count
   int status = 0;
   for (int i = 0; i < count; i++) {
     ProgressBatch(i + 1, count);
-    status |= RunOne(&host, c, o, files[i], single);
+    status = WorseStatus(status, RunOne(&host, c, o, files[i], single));
   }
   return status;
 }
@@ -225,7 +277,7 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h")) {
-    printf(USAGE, RASCONV_VERSION);
+    PrintUsage(stdout, nullptr);
     return 0;
   }
   const Command *c = CommandNamed(argv[1]);
@@ -234,6 +286,11 @@ int main(int argc, char **argv) {
   const char **files = static_cast<const char **>(calloc(static_cast<size_t>(argc), sizeof(char *)));
   int count = 0;
   int usage = files ? ParseArguments(c, argc, argv, &o, files, &count) : 1;
+  if (!usage && o.help) {
+    PrintUsage(stdout, c);
+    free(files);
+    return 0;
+  }
   // IN OUT without --out-dir; otherwise every file is an input.
   const char *single = nullptr;
   if (!usage && c->converts && !o.outDir) {
