@@ -25,5 +25,9 @@ int FuzzNetpbm(const uint8_t *data, size_t size);
 int FuzzBmp(const uint8_t *data, size_t size);
 int FuzzTga(const uint8_t *data, size_t size);
 int FuzzGif(const uint8_t *data, size_t size);
+// Bytes for the converter's PNG reader.
+int FuzzPng(const uint8_t *data, size_t size);
+// Bytes for the converter's JPEG check.
+int FuzzJpegCheck(const uint8_t *data, size_t size);
 
 #endif

@@ -3,7 +3,7 @@
 # the MinGW-w64 i686 toolchain, Wine with 32-bit support (the i386
 # architecture is added for it), GoogleTest's sources, netpbm and ImageMagick
 # (interoperability tests), stb (rasconv's image readers), zlib for the MinGW
-# target (rasconv's PNG writer), 32-bit and 64-bit zlib and 64-bit
+# target (rasconv's PNG writer and reader), 32-bit and 64-bit zlib and 64-bit
 # GoogleTest (the writer's native tests, under ASan and ThreadSanitizer),
 # hyperfine and GNU time (the converter benchmark), clang with its runtimes and multilib (the native sanitizer and
 # fuzzing lane), qemu-user (the native lane runs a test under processor

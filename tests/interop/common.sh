@@ -19,6 +19,21 @@ rasconv() { sh "$WINE_RUN" "$RASCONV_EXE" "$@"; }
 # output are the caller's; what it prints on standard error goes to stdio.err.
 stdio() { WINEDEBUG=-all wine "$RASCONV_EXE" "$@" 2>stdio.err; }
 
+# expect EXIT TEXT -- ARGS: rasconv ARGS exits with EXIT and prints TEXT.
+expect() {
+  code=$1 text=$2
+  shift 3
+  out=$(rasconv "$@" 2>&1)
+  got=$?
+  if [ "$got" -ne "$code" ]; then
+    fail "rasconv $*: exit $got, expected $code ($out)"
+  elif ! printf '%s\n' "$out" | grep -qxF "$text"; then
+    fail "rasconv $*: printed '$out', expected the line '$text'"
+  else
+    pass
+  fi
+}
+
 pass() { checks=$((checks + 1)); }
 fail() {
   checks=$((checks + 1))

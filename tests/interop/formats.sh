@@ -187,8 +187,9 @@ if [ $rc -eq 1 ] && cmp -s fixdir/one.ras one.ras && [ -s fixdir/outrun.ras ] &&
   fail "repair --out-dir: exit $rc, $(cat repair.out)"
 fi
 rasconv check fixdir/one.ras fixdir/outrun.ras >check.out || fail "check of repaired files: $(cat check.out)"
-rasconv encode small.png small.bmp --out-dir encdir --rle >/dev/null || fail "encode --out-dir"
-[ -s encdir/small.ras ] && [ -s encdir/small.ras ] && pass || fail "encode --out-dir: no encdir/small.ras"
+cp small.bmp other.bmp  # small.png and small.bmp would both write encdir/small.ras
+rasconv encode small.png other.bmp --out-dir encdir --rle >/dev/null || fail "encode --out-dir"
+[ -s encdir/small.ras ] && [ -s encdir/other.ras ] && pass || fail "encode --out-dir: no encdir/small.ras or other.ras"
 
 # Standard input and output: Wine run directly, with files on both ends.
 stdio decode - - --to ppm <pal8.ras >stdin.ppm || fail "decode - - ($(cat stdio.err))"

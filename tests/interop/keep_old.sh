@@ -59,17 +59,17 @@ rasconv repair same.ras same.ras >/dev/null || fail "repair f f"
 rasconv check same.ras >/dev/null && pass || fail "repair f f: the file does not check clean"
 leftovers "repair f f" .
 
-# A finished output that cannot take the target's place (a directory of
-# that name): the failure names the target, and no temporary file is left.
+# A target that is a directory is refused before anything is written: the
+# failure names the target, and no temporary file is left.
 mkdir -p busy.ras busy.png
 for cmd in "encode big.ppm busy.ras" "decode big.ras busy.png" "repair cut.ras busy.ras"; do
   target=$(echo "$cmd" | sed 's/.* //')
   if rasconv $cmd >busy.out 2>&1; then
     fail "$cmd: succeeded over a directory"
   else
-    grep -qx "rasconv: $target: cannot replace file (.*)" busy.out && pass || fail "$cmd: printed '$(cat busy.out)'"
+    grep -qx "rasconv: $target: is a directory; not replaced" busy.out && pass || fail "$cmd: printed '$(cat busy.out)'"
   fi
-  leftovers "$cmd (rename failed)" .
+  leftovers "$cmd (refused)" .
 done
 rmdir busy.ras busy.png
 

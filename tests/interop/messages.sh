@@ -3,21 +3,6 @@
 # exits nonzero; usage errors print the usage and exit 2.
 . "$(dirname "$0")/common.sh"
 
-# expect EXIT TEXT -- ARGS: rasconv ARGS exits with EXIT and prints TEXT.
-expect() {
-  code=$1 text=$2
-  shift 3
-  out=$(rasconv "$@" 2>&1)
-  got=$?
-  if [ "$got" -ne "$code" ]; then
-    fail "rasconv $*: exit $got, expected $code ($out)"
-  elif ! printf '%s\n' "$out" | grep -qxF "$text"; then
-    fail "rasconv $*: printed '$out', expected the line '$text'"
-  else
-    pass
-  fi
-}
-
 # bytes N...: the bytes of those decimal values.
 bytes() { for b in "$@"; do printf "\\$(printf %o "$b")"; done; }
 # header W_HI W_LO H_HI H_LO DEPTH TYPE: a 32-byte header without a map.

@@ -5,23 +5,24 @@
 
 #include "tools/rasconv/commands.h"
 #include "tools/rasconv/json.h"
+#include "tools/rasconv/text_out.h"
 #include "tools/rasconv/whole_file.h"
 
 namespace {
 
 void PrintDefectJson(DefectKind kind, const Defect &d, bool first) {
-  printf("%s{\"defect\":\"%s\",\"detail\":", first ? "" : ",", DefectName(kind));
+  TextPrint(stdout, "%s{\"defect\":\"%s\",\"detail\":", first ? "" : ",", DefectName(kind));
   PrintJsonString(stdout, d.detail);
   if (const char *unit = DefectCountUnit(kind))
-    printf(",\"count\":%llu,\"unit\":\"%s\"", static_cast<unsigned long long>(d.count), unit);
-  fputc('}', stdout);
+    TextPrint(stdout, ",\"count\":%llu,\"unit\":\"%s\"", static_cast<unsigned long long>(d.count), unit);
+  TextPrint(stdout, "}");
 }
 
 void PrintDefects(const char *file, const Analysis &a, bool json) {
   if (json) {
-    fputs("{\"file\":", stdout);
+    TextPrint(stdout, "{\"file\":");
     PrintJsonString(stdout, file);
-    printf(",\"clean\":%s,\"defects\":[", a.defectCount == 0 ? "true" : "false");
+    TextPrint(stdout, ",\"clean\":%s,\"defects\":[", a.defectCount == 0 ? "true" : "false");
   }
   bool first = true;
   for (int k = 0; k < DEFECT_KINDS; k++) {
@@ -32,11 +33,11 @@ void PrintDefects(const char *file, const Analysis &a, bool json) {
     else {
       char line[256];
       DefectLine(a, kind, line, sizeof line);
-      printf("%s: %s\n", file, line);
+      TextPrint(stdout, "%s: %s\n", file, line);
     }
     first = false;
   }
-  if (json) fputs("]}\n", stdout);
+  if (json) TextPrint(stdout, "]}\n");
   fflush(stdout);
 }
 

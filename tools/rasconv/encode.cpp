@@ -78,13 +78,12 @@ Outcome CommandEncode(PluginHost *host, const char *in, const char *out, const C
   Outcome outcome = Prepare(host, in, o, &e, &source);
   bool prepared = OutcomeDone(outcome);
   Replacement target;  // the plug-in writes a temporary file, which replaces OUT once saved
-  if (prepared && ReplacementBegin(&target, out)) {
-    bool damaged = outcome.damaged;
+  bool damaged = outcome.damaged;
+  if (prepared) outcome = ReplacementBegin(&target, out);
+  if (prepared && OutcomeDone(outcome)) {
     outcome = PluginSave(host, out, ReplacementPath(&target), &source, o->rle);
     outcome = ReplacementEnd(&target, outcome);
     outcome.damaged = damaged;
-  } else if (prepared) {
-    outcome = Failed(CAUSE_NO_MEMORY, out);
   }
   if (prepared) ProgressEnd(&e.progress);  // a file that cannot be read shows no finished bar
   ImageFree(&e.image);

@@ -1,6 +1,6 @@
 // The images the converter reads besides Sun raster, judged by the content:
-// BMP, TGA, GIF and the netpbm formats PBM, PGM, PPM and PAM through the
-// converter's own readers, PNG and JPEG through stb.
+// PNG, BMP, TGA, GIF and the netpbm formats PBM, PGM, PPM and PAM through the
+// converter's own readers, JPEG through stb once its scans are known whole.
 #ifndef RASCONV_IMAGE_FILE_H
 #define RASCONV_IMAGE_FILE_H
 

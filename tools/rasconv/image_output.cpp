@@ -92,10 +92,8 @@ bool ImageOutputBegin(ImageOutput *w, const char *name, const ImageOutputSpec *s
   w->colours = colours;
   w->width = spec->width;
   w->height = spec->height;
-  if (!ReplacementBegin(&w->target, name)) {
-    w->failure = Failed(CAUSE_NO_MEMORY, name);
-    return false;
-  }
+  w->failure = ReplacementBegin(&w->target, name);
+  if (!OutcomeDone(w->failure)) return false;
   w->begun = true;
   if (!OutFileOpen(&w->file, ReplacementPath(&w->target))) return Fail(w);
   return w->kind == OUTPUT_PNG ? BeginPng(w, spec) : BeginPnm(w);

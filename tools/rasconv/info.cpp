@@ -4,30 +4,31 @@
 
 #include "tools/rasconv/commands.h"
 #include "tools/rasconv/json.h"
+#include "tools/rasconv/text_out.h"
 
 namespace {
 
 void PrintJson(const char *file, const FileSummary &s, const char *compression) {
   bool rle = s.format == FORMAT_SUN_RASTER_RLE;
-  fputs("{\"file\":", stdout);
+  TextPrint(stdout, "{\"file\":");
   PrintJsonString(stdout, file);
-  printf(",\"type\":\"%s\",\"format_code\":%d,\"width\":%d,\"height\":%d,\"depth\":%d,"
+  TextPrint(stdout, ",\"type\":\"%s\",\"format_code\":%d,\"width\":%d,\"height\":%d,\"depth\":%d,"
          "\"image_size\":%u,\"compression\":",
          rle ? "byte-encoded" : "standard", s.format, s.width, s.height, s.bitsPerPixel,
          static_cast<uint32_t>(s.imageSize));
   PrintJsonString(stdout, compression);
-  fputs("}\n", stdout);
+  TextPrint(stdout, "}\n");
 }
 
 void PrintLines(const char *file, const FileSummary &s, const char *compression) {
   bool rle = s.format == FORMAT_SUN_RASTER_RLE;
-  printf("%s: Sun raster file, %s\n", file, rle ? "byte-encoded (run-length)" : "standard");
-  printf("  format code:  %d\n", s.format);
-  printf("  width:        %d pixels\n", s.width);
-  printf("  height:       %d pixels\n", s.height);
-  printf("  depth:        %d bit%s per pixel\n", s.bitsPerPixel, s.bitsPerPixel == 1 ? "" : "s");
-  printf("  image size:   %u bytes\n", static_cast<uint32_t>(s.imageSize));
-  printf("  compression:  %s\n", compression);
+  TextPrint(stdout, "%s: Sun raster file, %s\n", file, rle ? "byte-encoded (run-length)" : "standard");
+  TextPrint(stdout, "  format code:  %d\n", s.format);
+  TextPrint(stdout, "  width:        %d pixels\n", s.width);
+  TextPrint(stdout, "  height:       %d pixels\n", s.height);
+  TextPrint(stdout, "  depth:        %d bit%s per pixel\n", s.bitsPerPixel, s.bitsPerPixel == 1 ? "" : "s");
+  TextPrint(stdout, "  image size:   %u bytes\n", static_cast<uint32_t>(s.imageSize));
+  TextPrint(stdout, "  compression:  %s\n", compression);
 }
 
 }  // namespace

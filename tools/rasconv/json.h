@@ -6,9 +6,8 @@
 
 #include "tools/rasconv/outcome.h"
 
-// Writes `text` (a file name or message in the process's ANSI code page, as
-// the command line and the system give them) as a JSON string in UTF-8,
-// quotes included, so that names with accents stay valid JSON.
+// Writes `text` (UTF-8, as every name and message inside rasconv) as a JSON
+// string, quotes included, through text_out.h.
 void PrintJsonString(FILE *out, const char *text);
 // The line of a file that failed, on standard output: {"file":...,"error":"cause"}.
 void PrintJsonFailure(const char *file, const Outcome &o);

@@ -9,9 +9,12 @@
 #include <string.h>
 #include <windows.h>
 
+#include "tools/rasconv/command_line.h"
 #include "tools/rasconv/commands.h"
 #include "tools/rasconv/messages.h"
 #include "tools/rasconv/progress.h"
+#include "tools/rasconv/run_files.h"
+#include "tools/rasconv/text_out.h"
 
 namespace {
 
@@ -88,10 +91,10 @@ const char USAGE_TAIL[] =
 
 // The usage of one command, or of all (null).
 void PrintUsage(FILE *stream, const Command *only) {
-  fprintf(stream, USAGE_HEAD, RASCONV_VERSION);
+  TextPrint(stream, USAGE_HEAD, RASCONV_VERSION);
   for (const Command &c : COMMANDS)
-    if (!only || only == &c) fputs(c.usage, stream);
-  fputs(USAGE_TAIL, stream);
+    if (!only || only == &c) TextPrint(stream, "%s", c.usage);
+  TextPrint(stream, "%s", USAGE_TAIL);
 }
 
 const int USAGE_ERROR = EXIT_USAGE;
@@ -102,9 +105,9 @@ int Usage() {
 }
 
 int UsageError(const char *format, const char *what) {
-  fprintf(stderr, "rasconv: ");
-  fprintf(stderr, format, what);
-  fprintf(stderr, "\n");
+  char text[600];
+  snprintf(text, sizeof text, format, what);
+  TextPrint(stderr, "rasconv: %s\n", text);
   return Usage();
 }
 
@@ -208,53 +211,26 @@ int ParseArguments(const Command *c, int argc, char **argv, CommandOptions *o, c
 
 // ---- the run ----
 
-// DIR/BASE.EXT for an input named BASE.ANY (in any directory).
-char *OutputName(const char *dir, const char *in, OutputKind kind) {
-  const char *base = in;
-  for (const char *p = in; *p; p++)
-    if (*p == '/' || *p == '\\') base = p + 1;
-  if (!strcmp(in, "-")) base = "stdin";
-  const char *dot = strrchr(base, '.');
-  size_t stem = dot && dot != base ? static_cast<size_t>(dot - base) : strlen(base);
-  const char *ext = OutputExtension(kind);
-  size_t n = strlen(dir) + 1 + stem + 1 + strlen(ext) + 1;
-  char *name = static_cast<char *>(malloc(n));
-  if (name) snprintf(name, n, "%s/%.*s.%s", dir, static_cast<int>(stem), base, ext);
-  return name;
-}
-
-// One file of the run, its output named after it when there is a
-// directory; reports the outcome and returns its exit status.
+// The command on one input and its output (null for info and check);
+// reports the outcome and returns its exit status.
 int RunOne(PluginHost *host, const Command *c, const CommandOptions *o, const char *in, const char *out) {
-  char *named = nullptr;
-  if (c->converts && !out) {
-    out = named = OutputName(o->outDir, in, o->to != OUTPUT_NONE ? o->to : c->toDefault);
-    if (!named) {
-      ReportOutcome(Failed(CAUSE_NO_MEMORY, in));
-      return 1;
-    }
-  }
   Outcome outcome = c->run(host, in, out, o);
   ReportOutcome(outcome);
-  free(named);
   return OutcomeStatus(outcome);
 }
 
-// Runs the command on every file; the exit status.
-int Run(const Command *c, const CommandOptions *o, const char **files, int count, const char *single) {
-  if (o->outDir && !CreateDirectoryA(o->outDir, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    ReportOutcome(Failed(CAUSE_CANNOT_MAKE_DIRECTORY, o->outDir, GetLastError()));
-    return 1;
-  }
+// Runs the command on every input; the exit status.
+int Run(const Command *c, const CommandOptions *o, const NameList *inputs, const NameList *outputs) {
   PluginHost host;
   Outcome started = PluginHostStart(&host);
   ReportOutcome(started);
   if (!OutcomeDone(started)) return 1;
   int status = 0;
-  for (int i = 0; i < count; i++) {
-    ProgressBatch(i + 1, count);
-    status = WorseStatus(status, RunOne(&host, c, o, files[i], single));
+  for (int i = 0; i < inputs->count; i++) {
+    ProgressBatch(i + 1, inputs->count);
+    status = WorseStatus(status, RunOne(&host, c, o, inputs->names[i], c->converts ? outputs->names[i] : nullptr));
   }
+  HostFilesEnd(&host.files);
   return status;
 }
 
@@ -264,43 +240,64 @@ const Command *CommandNamed(const char *name) {
   return nullptr;
 }
 
+// The inputs and outputs of the names on the command line, then the run:
+// its exit status.  A converting command without --out-dir takes IN OUT.
+int Start(const Command *c, const CommandOptions *o, const char *const *names, int count) {
+  NameList inputs = NameListEmpty(), outputs = NameListEmpty();
+  int status = ExpandNames(names, count, &inputs) ? 0 : 1;
+  int usage = 0;
+  OutputPlan plan = {o->outDir, nullptr, o->to != OUTPUT_NONE ? o->to : c->toDefault, c->run == CommandRepair};
+  char *single = nullptr;
+  if (c->converts && !o->outDir && status == 0) {
+    if (inputs.count != 2) usage = UsageError("%s: takes an input and an output file, or inputs and --out-dir DIR", c->name);
+    else if (c->takesOutput && !c->takesOutput(inputs.names[1], o)) usage = UsageError(c->outputRule, inputs.names[1]);
+    if (inputs.count == 2) plan.single = single = inputs.names[--inputs.count];
+  }
+  if (!usage && count == 0) usage = UsageError("%s: no input file", c->name);
+  bool noPair = c->converts && !o->outDir && !plan.single;  // IN OUT lost to a pattern without matches
+  bool planned = !usage && !noPair && inputs.count > 0 && (!c->converts || PlanOutputs(&inputs, &plan, &outputs));
+  if (planned) status = WorseStatus(status, Run(c, o, &inputs, &outputs));
+  else if (!usage) status = 1;
+  free(single);
+  NameListFree(&inputs);
+  NameListFree(&outputs);
+  return usage ? usage : status;
+}
+
 }  // namespace
 
-int main(int argc, char **argv) {
+int main() {
   // Text lines end in LF alone, as on Linux (and as git prints on Windows):
   // the same bytes wherever rasconv runs and whatever reads them.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  if (argc < 2) return Usage();
-  if (!strcmp(argv[1], "--version")) {
-    printf("rasconv %s\n", RASCONV_VERSION);
-    return 0;
-  }
-  if (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h")) {
+  // The wide command line: the ANSI argv holds look-alikes of names
+  // outside the code page.
+  Arguments args;
+  if (!ArgumentsFromCommandLine(GetCommandLineW(), &args)) return 1;
+  int argc = args.count;
+  char **argv = args.values;
+  int status = 0;
+  const Command *c = argc < 2 ? nullptr : CommandNamed(argv[1]);
+  if (argc < 2) {
+    status = Usage();
+  } else if (args.invalid >= 0) {
+    status = UsageError("%s: not valid Unicode (holds half a surrogate pair)", argv[args.invalid]);
+  } else if (!strcmp(argv[1], "--version")) {
+    TextPrint(stdout, "rasconv %s\n", RASCONV_VERSION);
+  } else if (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h")) {
     PrintUsage(stdout, nullptr);
-    return 0;
-  }
-  const Command *c = CommandNamed(argv[1]);
-  if (!c) return UsageError("%s: unknown command", argv[1]);
-  CommandOptions o;
-  const char **files = static_cast<const char **>(calloc(static_cast<size_t>(argc), sizeof(char *)));
-  int count = 0;
-  int usage = files ? ParseArguments(c, argc, argv, &o, files, &count) : 1;
-  if (!usage && o.help) {
-    PrintUsage(stdout, c);
+  } else if (!c) {
+    status = UsageError("%s: unknown command", argv[1]);
+  } else {
+    CommandOptions o;
+    const char **files = static_cast<const char **>(calloc(static_cast<size_t>(argc), sizeof(char *)));
+    int count = 0;
+    status = files ? ParseArguments(c, argc, argv, &o, files, &count) : 1;
+    if (files && status == 0 && o.help) PrintUsage(stdout, c);  // COMMAND --help: that command's usage
+    else if (files && status == 0) status = Start(c, &o, files, count);
     free(files);
-    return 0;
   }
-  // IN OUT without --out-dir; otherwise every file is an input.
-  const char *single = nullptr;
-  if (!usage && c->converts && !o.outDir) {
-    if (count != 2) usage = UsageError("%s: takes an input and an output file, or inputs and --out-dir DIR", c->name);
-    else if (c->takesOutput && !c->takesOutput(files[1], &o)) usage = UsageError(c->outputRule, files[1]);
-    single = files[1];
-    count = 1;
-  }
-  if (!usage && count == 0) usage = UsageError("%s: no input file", c->name);
-  int status = usage ? usage : Run(c, &o, files, count, single);
-  free(files);
+  ArgumentsFree(&args);
   return status;
 }

@@ -5,11 +5,15 @@
 #include <windows.h>
 
 #include "boundary/host.h"
+#include "tools/rasconv/host_io.h"
 #include "tools/rasconv/progress.h"
+#include "tools/rasconv/system_error.h"
+#include "tools/rasconv/text_out.h"
 
 namespace {
 
-// A short reason for a system error ("no such file or directory", ...).
+// A short reason for a system error ("no such file or directory", ...), or
+// the system's own text.
 void SystemReason(uint32_t error, char *text, size_t size) {
   const char *reason = nullptr;
   switch (error) {
@@ -29,9 +33,15 @@ void SystemReason(uint32_t error, char *text, size_t size) {
     case ERROR_MOD_NOT_FOUND: reason = "it or a library it needs is missing"; break;
     case ERROR_BAD_EXE_FORMAT: reason = "not a 32-bit Windows library"; break;
     case ERROR_WRITE_PROTECT: reason = "medium is write-protected"; break;
+    case ERROR_IS_DIRECTORY: reason = "it is a directory"; break;
+    case ERROR_NO_UNICODE_TRANSLATION: reason = "the name is not valid Unicode"; break;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED: reason = "the pipe was closed by its reader"; break;
+    case ERROR_OPERATION_ABORTED: reason = "interrupted"; break;
   }
   if (reason) snprintf(text, size, "%s", reason);
-  else snprintf(text, size, "system error %lu", static_cast<unsigned long>(error));
+  else SystemErrorText(error, text, size);
 }
 
 // "what (reason)", or "what" alone without a system error.
@@ -40,7 +50,7 @@ void WithReason(const char *what, uint32_t error, char *text, size_t size) {
     snprintf(text, size, "%s", what);
     return;
   }
-  char reason[64];
+  char reason[160];
   SystemReason(error, reason, sizeof reason);
   snprintf(text, size, "%s (%s)", what, reason);
 }
@@ -92,6 +102,14 @@ void OutcomeCause(const Outcome &o, char *text, size_t size) {
     case CAUSE_CANNOT_REPAIR: snprintf(text, size, "cannot repair: %s", o.detail); return;
     case CAUSE_STILL_DEFECTIVE: snprintf(text, size, "repaired file still shows %s", o.detail); return;
     case CAUSE_CANNOT_READ_BACK: snprintf(text, size, "cannot read back the repaired file"); return;
+    case CAUSE_TARGET_READ_ONLY: snprintf(text, size, "file is read-only; not replaced"); return;
+    case CAUSE_TARGET_DIRECTORY: snprintf(text, size, "is a directory; not replaced"); return;
+    case CAUSE_NOT_A_DIRECTORY: snprintf(text, size, "not a directory (a file has that name)"); return;
+    case CAUSE_SAME_OUTPUT: snprintf(text, size, "output of both %s; nothing written", o.detail); return;
+    case CAUSE_OUTPUT_IS_INPUT: snprintf(text, size, "output is also an input of the run; nothing written"); return;
+    case CAUSE_NO_MATCH: snprintf(text, size, "no file matches"); return;
+    case CAUSE_WILDCARD_IN_DIRECTORY: snprintf(text, size, "wildcards may stand only in the last part of a name"); return;
+    case CAUSE_CANNOT_LIST: WithReason("cannot list the files", o.systemError, text, size); return;
   }
   snprintf(text, size, "unknown failure");
 }
@@ -101,15 +119,15 @@ void ReportOutcome(const Outcome &o) {
   char cause[400];
   OutcomeCause(o, cause, sizeof cause);
   ProgressBreakLine();
-  fprintf(stderr, "rasconv: %s: %s\n", o.file, cause);
+  TextPrint(stderr, "rasconv: %s: %s\n", o.file, cause);
 }
 
 void Notice(const char *file, const char *format, ...) {
-  ProgressBreakLine();
-  fprintf(stderr, "rasconv: %s: ", file);
+  char text[600];
   va_list args;
   va_start(args, format);
-  vfprintf(stderr, format, args);
+  vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  fputc('\n', stderr);
+  ProgressBreakLine();
+  TextPrint(stderr, "rasconv: %s: %s\n", file, text);
 }

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "sunraster/checked.h"
+#include "tools/rasconv/sample_scale.h"
 
 namespace {
 
@@ -140,12 +141,6 @@ bool PamHeader(Cursor *c, Layout *l, ReadResult *r) {
   return true;
 }
 
-// 16-bit samples are big-endian; values above maxval count as maxval.
-inline uint8_t Scale(uint32_t v, uint32_t maxval) {
-  if (v > maxval) v = maxval;
-  if (maxval == 255) return static_cast<uint8_t>(v);
-  return static_cast<uint8_t>((v * 255 + maxval / 2) / maxval);
-}
 
 // The header of P1 to P6.
 bool PnmHeader(Cursor *c, char kind, Layout *l, ReadResult *r) {
@@ -184,10 +179,11 @@ bool ReadRow(Cursor *c, const Layout &l, uint32_t samples, uint32_t rowBytes, ui
     if (l.plain) {
       if (!Number(c, &v)) return false;
     } else {
+      // 16-bit samples are big-endian.
       v = bytesPerSample == 2 ? static_cast<uint32_t>(c->at[0]) << 8 | c->at[1] : c->at[0];
       c->at += bytesPerSample;
     }
-    uint8_t sample = Scale(v, l.maxval);
+    uint8_t sample = ScaleSample(v, l.maxval);
     if (l.greyAlpha && i % 2 == 0) {  // grey sample: repeated as red, green, blue
       *(*out)++ = sample;
       *(*out)++ = sample;

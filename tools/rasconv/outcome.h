@@ -28,6 +28,14 @@ enum Cause {
   CAUSE_CANNOT_REPAIR,   // `detail`: the defect and what it is
   CAUSE_STILL_DEFECTIVE, // likewise, found in the repaired file
   CAUSE_CANNOT_READ_BACK,
+  CAUSE_TARGET_READ_ONLY,       // an output's target, refused
+  CAUSE_TARGET_DIRECTORY,
+  CAUSE_NOT_A_DIRECTORY,        // --out-dir names a file
+  CAUSE_SAME_OUTPUT,            // `detail`: the inputs that would both write it
+  CAUSE_OUTPUT_IS_INPUT,
+  CAUSE_NO_MATCH,               // a wildcard pattern
+  CAUSE_WILDCARD_IN_DIRECTORY,
+  CAUSE_CANNOT_LIST,            // its directory, with a system error
 };
 
 // What the plug-in was asked to do, for the meaning of its result.

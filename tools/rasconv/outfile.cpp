@@ -4,6 +4,8 @@
 #include <string.h>
 #include <windows.h>
 
+#include "tools/rasconv/wide_path.h"
+
 namespace {
 
 const uint32_t BUFFER_SIZE = 256 * 1024;
@@ -39,9 +41,14 @@ bool OutFileOpen(OutFile *f, const char *path) {
     f->handle = GetStdHandle(STD_OUTPUT_HANDLE);
     return true;
   }
-  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Deleting while open is allowed: the clean-up of an interrupted run.
+  wchar_t *wide = WidePath(path, &f->error);
+  HANDLE h = wide ? CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr)
+                  : INVALID_HANDLE_VALUE;
+  if (wide && h == INVALID_HANDLE_VALUE) f->error = GetLastError();
+  free(wide);
   if (h == INVALID_HANDLE_VALUE) {
-    f->error = GetLastError();
     f->failed = f->createFailed = true;
     free(f->buffer);
     f->buffer = nullptr;

@@ -1,5 +1,5 @@
 // An output file written in order through a buffer: a file created (or
-// replaced) by name, or standard output for "-".  Removing a failed or
+// replaced) by its UTF-8 name, or standard output for "-".  Removing a failed or
 // abandoned output is its Replacement's job (replace.h): the name written
 // may be a device, which must never be deleted.
 #ifndef RASCONV_OUTFILE_H

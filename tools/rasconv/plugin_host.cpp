@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "boundary/hostkernel.h"
+#include "tools/rasconv/utf.h"
 
 namespace {
 
@@ -13,28 +14,40 @@ namespace {
 const int32_t READ_BUFFER_SIZE = 64 * 1024;
 
 // A file beside the converter's own executable, so that the libraries of the
-// package are used and never a copy in the current directory.
-bool BesideExecutable(const char *name, char *path, DWORD size) {
-  DWORD n = GetModuleFileNameA(nullptr, path, size);
-  if (n == 0 || n >= size) return false;
-  char *slash = strrchr(path, '\\');
-  char *other = strrchr(path, '/');
+// package are used and never a copy in the current directory.  Wide, so
+// that a directory of any name will do; the UTF-8 form for messages.
+wchar_t *BesideExecutable(const char *name, char *utf8, size_t size) {
+  wchar_t path[32768];
+  DWORD n = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
+  if (n == 0 || n >= sizeof path / sizeof path[0]) return nullptr;
+  wchar_t *slash = wcsrchr(path, L'\\');
+  wchar_t *other = wcsrchr(path, L'/');
   if (other > slash) slash = other;
   size_t dir = slash ? static_cast<size_t>(slash - path + 1) : 0;
-  if (dir + strlen(name) + 1 > size) return false;
-  strcpy(path + dir, name);
-  return true;
+  uint32_t error = 0;
+  wchar_t *wideName = WideFromUtf8(name, &error);
+  wchar_t *full = wideName ? static_cast<wchar_t *>(malloc((dir + wcslen(wideName) + 1) * sizeof(wchar_t))) : nullptr;
+  if (full) {
+    wmemcpy(full, path, dir);
+    wcscpy(full + dir, wideName);
+    char *shown = Utf8ShownFromWide(full);
+    snprintf(utf8, size, "%s", shown ? shown : name);
+    free(shown);
+  }
+  free(wideName);
+  return full;
 }
 
 // The library beside the executable; a failed outcome names its path,
 // kept in the host.
 Outcome LoadBeside(PluginHost *host, const char *name, HMODULE *module) {
-  char *path = host->libraryPath;
   *module = nullptr;
-  if (!BesideExecutable(name, path, sizeof host->libraryPath))
-    return Failed(CAUSE_CANNOT_LOAD_LIBRARY, name, ERROR_BAD_PATHNAME);
-  *module = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  return *module ? Done() : Failed(CAUSE_CANNOT_LOAD_LIBRARY, path, GetLastError());
+  wchar_t *path = BesideExecutable(name, host->libraryPath, sizeof host->libraryPath);
+  if (!path) return Failed(CAUSE_CANNOT_LOAD_LIBRARY, name, ERROR_BAD_PATHNAME);
+  *module = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  uint32_t error = GetLastError();
+  free(path);
+  return *module ? Done() : Failed(CAUSE_CANNOT_LOAD_LIBRARY, host->libraryPath, error);
 }
 
 template <typename F>

@@ -4,6 +4,8 @@
 #include <string.h>
 #include <windows.h>
 
+#include "tools/rasconv/text_out.h"
+
 namespace {
 
 int32_t batchIndex = 1, batchCount = 1;
@@ -19,7 +21,7 @@ void Show(Progress *p, int32_t percent, bool done) {
   bar[WIDTH] = 0;
   char count[32] = "";
   if (batchCount > 1) snprintf(count, sizeof count, "[%d/%d] ", batchIndex, batchCount);
-  fprintf(stderr, "\rrasconv: %s%s %s [%s] %3d%%%s", count, p->verb, p->file, bar, percent,
+  TextPrint(stderr, "\rrasconv: %s%s %s [%s] %3d%%%s", count, p->verb, p->file, bar, percent,
           done ? "\n" : "");
   fflush(stderr);
   lineOpen = !done;
@@ -68,6 +70,6 @@ void ProgressEnd(Progress *p) {
 
 void ProgressBreakLine() {
   if (!lineOpen) return;
-  fputc('\n', stderr);
+  TextPrint(stderr, "\n");
   lineOpen = false;
 }

@@ -169,8 +169,11 @@ Outcome CommandRepair(PluginHost *host, const char *in, const char *out, const C
   // The save goes to a temporary file, which replaces OUT only once it
   // checks clean: repairing a file in place never loses it.
   Replacement target;
-  bool begun = OutcomeDone(outcome) && ReplacementBegin(&target, out);
-  if (OutcomeDone(outcome) && !begun) outcome = Failed(CAUSE_NO_MEMORY, in);
+  bool begun = false;
+  if (OutcomeDone(outcome)) {
+    outcome = ReplacementBegin(&target, out);
+    begun = OutcomeDone(outcome);
+  }
   if (begun) outcome = PluginSave(host, out, ReplacementPath(&target), &source, o->rle);
   if (begun && OutcomeDone(outcome)) {
     SayFixed(before, in);

@@ -1,9 +1,8 @@
 // The one translation unit that holds the stb image reader, with the readers
-// the converter takes PNG and JPEG input through.  Only decoding in memory is
+// the converter takes JPEG input through.  Only decoding in memory is
 // used: the converter does its own file access.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
-#define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #pragma GCC diagnostic ignored "-Wall"
 #pragma GCC diagnostic ignored "-Wextra"

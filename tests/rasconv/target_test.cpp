@@ -1,0 +1,137 @@
+// The rules for replacing a target, on real files: what each kind of target
+// means, the short temporary name beside it (also beside a name that takes
+// the whole length a directory allows), attributes kept, a read-only file
+// and a directory refused, a link followed.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <windows.h>
+
+#include <string>
+
+#include "support/scratch_dir.h"
+#include "tools/rasconv/target.h"
+#include "tools/rasconv/utf.h"
+#include "tools/rasconv/wide_path.h"
+
+namespace {
+
+std::string Utf8(const std::wstring &wide) {
+  uint32_t error = 0;
+  char *utf8 = Utf8FromWide(wide.c_str(), &error);
+  std::string s = utf8 ? utf8 : "";
+  free(utf8);
+  return s;
+}
+
+class TargetTest : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+
+  // Writes `bytes` through a temporary file and commits it over `name`.
+  bool Replace(const std::wstring &name, const std::string &bytes, uint32_t *error) {
+    wchar_t *path = WidePath(Utf8(name).c_str(), error);
+    Target t = TargetExamine(path);
+    free(path);
+    EXPECT_TRUE(t.kind == TARGET_NEW || t.kind == TARGET_EXISTING) << t.kind;
+    wchar_t *temporary = TemporaryCreate(&t, error);
+    bool ok = temporary && PutFile(temporary, bytes) && TemporaryCommit(temporary, &t, error);
+    TargetFree(&t);
+    return ok;
+  }
+};
+
+TEST_F(TargetTest, WhatEachTargetMeans) {
+  ASSERT_TRUE(PutFile(L"plain.ras", "old"));
+  ASSERT_TRUE(PutFile(L"locked.ras", "old"));
+  SetFileAttributesW(L"locked.ras", FILE_ATTRIBUTE_READONLY);
+  CreateDirectoryW(L"folder.ras", nullptr);
+  const struct {
+    const wchar_t *name;
+    TargetKind kind;
+  } cases[] = {
+      {L"new.ras", TARGET_NEW},          {L"plain.ras", TARGET_EXISTING}, {L"PLAIN.RAS", TARGET_EXISTING},
+      {L"locked.ras", TARGET_READ_ONLY}, {L"folder.ras", TARGET_DIRECTORY}, {L"NUL", TARGET_DIRECT},
+      {L"no\\such\\dir.ras", TARGET_NEW},  // the create then says what is missing
+  };
+  for (const auto &c : cases) {
+    Target t = TargetExamine(c.name);
+    EXPECT_EQ(t.kind, c.kind) << c.name;
+    TargetFree(&t);
+  }
+  SetFileAttributesW(L"locked.ras", FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(TargetTest, ATemporaryFileIsShortAndBesideTheTarget) {
+  CreateDirectoryW(L"out", nullptr);
+  Target t = TargetExamine(L"out\\photo.png");
+  uint32_t error = 0;
+  wchar_t *first = TemporaryCreate(&t, &error);
+  wchar_t *second = TemporaryCreate(&t, &error);
+  ASSERT_TRUE(first && second);
+  std::wstring name = first;
+  EXPECT_EQ(name.rfind(L"out\\rasconv-", 0), 0u) << name;
+  EXPECT_EQ(name.substr(name.size() - 4), L".tmp");
+  EXPECT_LE(name.size() - 4, 4u + 30u);
+  EXPECT_NE(name, std::wstring(second));  // each output its own
+  EXPECT_NE(GetFileAttributesW(first), INVALID_FILE_ATTRIBUTES);  // made at once: the name is taken
+  TemporaryDiscard(first);
+  TemporaryDiscard(second);
+  EXPECT_EQ(GetFileAttributesW(name.c_str()), INVALID_FILE_ATTRIBUTES);
+  TargetFree(&t);
+}
+
+TEST_F(TargetTest, ReplacesNewAndOldTargetsWhole) {
+  uint32_t error = 0;
+  std::wstring longName = std::wstring(236, L'n') + L".ras";  // 240 characters
+  for (const std::wstring &name : {std::wstring(L"new.ras"), std::wstring(L"\u03a9mega.ras"), longName}) {
+    EXPECT_TRUE(Replace(name, "first, longer", &error)) << error;
+    EXPECT_TRUE(Replace(name, "second", &error)) << error;
+    wchar_t *path = WidePath(Utf8(name).c_str(), &error);
+    EXPECT_EQ(FileBytes(path), "second");
+    free(path);
+  }
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(L"rasconv-*", &found);
+  EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "left behind: " << found.cFileName;
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
+}
+
+TEST_F(TargetTest, TheNewFileKeepsTheAttributes) {
+  ASSERT_TRUE(PutFile(L"kept.ras", "old"));
+  SetFileAttributesW(L"kept.ras", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+  uint32_t error = 0;
+  ASSERT_TRUE(Replace(L"kept.ras", "new", &error)) << error;
+  EXPECT_EQ(FileBytes(L"kept.ras"), "new");
+  DWORD attributes = GetFileAttributesW(L"kept.ras");
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << attributes;
+}
+
+TEST_F(TargetTest, ALinkIsFollowed) {
+  ASSERT_TRUE(PutFile(L"real.ras", "old"));
+  // Wine says it made the link and makes none: tests/interop makes Unix ones.
+  CreateSymbolicLinkW(L"link.ras", L"real.ras", 0);
+  if (GetFileAttributesW(L"link.ras") == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "no symbolic links here";
+  uint32_t error = 0;
+  ASSERT_TRUE(Replace(L"link.ras", "new", &error)) << error;
+  EXPECT_EQ(FileBytes(L"real.ras"), "new");
+  Target t = TargetExamine(L"link.ras");  // still a link to the same file
+  EXPECT_EQ(t.kind, TARGET_EXISTING);
+  EXPECT_NE(std::wstring(t.path).find(L"real.ras"), std::wstring::npos) << t.path;
+  TargetFree(&t);
+}
+
+TEST_F(TargetTest, AnInterruptedRunCommitsNothingMore) {
+  // The clean-up itself runs when a console event arrives (tests/interop
+  // sends one); here the commit of a discarded file fails and says why.
+  Target t = TargetExamine(L"gone.ras");
+  uint32_t error = 0;
+  wchar_t *temporary = TemporaryCreate(&t, &error);
+  ASSERT_NE(temporary, nullptr);
+  DeleteFileW(temporary);  // as the clean-up does
+  EXPECT_FALSE(TemporaryCommit(temporary, &t, &error));
+  EXPECT_EQ(error, static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(GetFileAttributesW(L"gone.ras"), INVALID_FILE_ATTRIBUTES);
+  TargetFree(&t);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// The rules for replacing an output's target.  The bytes go to a temporary
+// file beside the file to be replaced, which takes its place only when the
+// output is complete:
+// - a read-only target is refused, and so is a directory;
+// - a device or pipe (NUL, a FIFO) is written directly, as it cannot be
+//   replaced;
+// - a symbolic link is followed: the file it leads to is replaced, and the
+//   link stays;
+// - the new file keeps the target's attributes (hidden, system, archive,
+//   not indexed) and, through ReplaceFileW, what Windows keeps with them
+//   (access control list, creation time, short name);
+// - the temporary name is short, `rasconv-PID-N.tmp` (PID the process id, N
+//   counting the run's outputs), so that it fits beside a target whose own
+//   name takes the whole length a directory allows; it is made with
+//   CREATE_NEW, so that no file of another run is taken, and removed when
+//   the run is interrupted (interrupt.h).
+#ifndef RASCONV_TARGET_H
+#define RASCONV_TARGET_H
+
+#include <stdint.h>
+#include <wchar.h>
+
+enum TargetKind {
+  TARGET_NEW,        // nothing there yet
+  TARGET_EXISTING,   // a file, replaced
+  TARGET_DIRECT,     // a device or pipe, written directly
+  TARGET_READ_ONLY,  // refused
+  TARGET_DIRECTORY,  // refused
+  TARGET_FAILED,     // cannot be told: `error`
+};
+
+struct Target {
+  TargetKind kind;
+  wchar_t *path;        // NEW, EXISTING: the file to write (where a link
+                        // leads); DIRECT: the target (from malloc)
+  uint32_t attributes;  // EXISTING: what the new file keeps
+  uint32_t error;       // FAILED: the system error
+};
+
+Target TargetExamine(const wchar_t *target);
+void TargetFree(Target *t);
+
+// Makes the empty temporary file beside t->path (NEW or EXISTING) and
+// registers it for removal on an interrupt; its name from malloc, or null
+// with *error set.
+wchar_t *TemporaryCreate(const Target *t, uint32_t *error);
+// Gives the finished temporary file the target's attributes and moves it
+// into place; false with *error set (ERROR_OPERATION_ABORTED when the run was
+// interrupted), the temporary file then deleted.  Frees `temporary` always.
+bool TemporaryCommit(wchar_t *temporary, const Target *t, uint32_t *error);
+// Deletes the temporary file and frees its name.
+void TemporaryDiscard(wchar_t *temporary);
+
+#endif
