@@ -21,6 +21,7 @@ struct CommandOptions {
   bool standard;       // repair: standard output, said explicitly
   uint64_t maxPixels;  // decode, encode: the largest image read; 0: no limit
   bool strict;         // decode: damaged input refused, nothing written
+  bool alpha;          // decode: a 32-bit file's pad byte is alpha
   bool keepDamaged;    // encode: damaged input converted as far as it reads
   bool help;           // COMMAND --help: its usage, nothing run
 };

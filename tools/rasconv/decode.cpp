@@ -20,6 +20,7 @@ struct Decoding {
   const char *out;
   ImageOutputSpec spec;
   int32_t depth;
+  bool alpha;    // --alpha: a 32-bit file's pad byte is alpha
   bool started;  // the first row came: the colours are known, the output made
   Colours colours;
   ImageOutput output;
@@ -32,6 +33,7 @@ bool Start(Decoding *d, const HostBitmap *bitmap) {
   uint8_t palette[256][3];
   int32_t count = d->depth <= 8 ? PluginPalette(d->host, bitmap, d->depth, palette) : 0;
   ColoursTake(&d->colours, d->depth, bitmap->colorOrder == 0, palette, count);
+  d->colours.alpha = d->alpha && d->depth == 32;
   return ImageOutputBegin(&d->output, d->out, &d->spec, &d->colours);
 }
 
@@ -87,6 +89,7 @@ Outcome CommandDecode(PluginHost *host, const char *in, const char *out, const C
   d.spec.level = o->fast ? 1 : 6;
   d.spec.threads = o->threads;
   d.depth = summary.bitsPerPixel;
+  d.alpha = o->alpha;
   ProgressStart(&d.progress, "decoding", in);
   HostBitmap bitmap;
   int32_t result = PluginLoad(host, in, &summary, &bitmap, OnRow, &d);

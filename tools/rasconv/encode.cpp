@@ -51,11 +51,13 @@ Outcome Read(PluginHost *host, const char *in, const CommandOptions *o, Image *i
 Outcome Prepare(PluginHost *host, const char *in, const CommandOptions *o, Encoding *e, SaveSource *source) {
   Outcome read = Read(host, in, o, &e->image);
   if (!OutcomeDone(read)) return read;
-  int32_t depth = o->depth;
-  if (depth == 0) depth = e->image.sourceDepth;
+  // An indexed image gets the least depth that holds its entries; others
+  // the depth of their file.
+  int32_t entries = ImageIndexEntries(&e->image);
+  int32_t depth = o->depth ? o->depth : entries ? ReadIndexDepth(entries) : e->image.sourceDepth;
   // Indices that the depth cannot hold (or a colour depth) need the colours.
   const Image &image = e->image;
-  bool expand = image.paletteCount > 0 && (depth > 8 || image.paletteCount > (1 << depth));
+  bool expand = entries > 0 && (depth > 8 || entries > (1 << depth));
   if ((expand && !ImageExpandPalette(&e->image)) || !ConversionPrepare(&e->conversion, &e->image, depth))
     return Failed(CAUSE_NO_MEMORY, in);
   source->width = image.width;

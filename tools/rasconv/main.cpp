@@ -32,6 +32,7 @@ enum {
   OPT_KEEP_DAMAGED = 512,
   OPT_MAX_PIXELS = 1024,
   OPT_HELP = 2048,  // every command: its usage
+  OPT_ALPHA = 4096,
 };
 
 struct Command {
@@ -65,11 +66,11 @@ bool EncodeTakes(const char *out, const CommandOptions *o) {
 const Command COMMANDS[] = {
     {"info", false, OUTPUT_NONE, OPT_JSON, CommandInfo, nullptr, nullptr, "  rasconv info FILE.ras... [--json]\n"},
     {"check", false, OUTPUT_NONE, OPT_JSON, CommandCheck, nullptr, nullptr, "  rasconv check FILE.ras... [--json]\n"},
-    {"decode", true, OUTPUT_PNG, OPT_OUT_DIR | OPT_TO | OPT_THREADS | OPT_FAST | OPT_STRICT | OPT_MAX_PIXELS,
+    {"decode", true, OUTPUT_PNG, OPT_OUT_DIR | OPT_TO | OPT_THREADS | OPT_FAST | OPT_STRICT | OPT_MAX_PIXELS | OPT_ALPHA,
      CommandDecode, DecodeTakes, "%s: output must end in .png, .ppm, .pgm, .pbm or .pam",
      "  rasconv decode FILE.ras OUT.png|OUT.ppm|OUT.pgm|OUT.pbm|OUT.pam [--fast] [--threads N]\n"
      "  rasconv decode FILE.ras... --out-dir DIR [--to png|ppm|pgm|pbm|pam] [--fast] [--threads N]\n"
-     "      also [--strict] (refuse damaged input) [--max-pixels N]\n"},
+     "      also [--alpha] (32 bits: the pad byte is alpha) [--strict] (refuse damaged input) [--max-pixels N]\n"},
     {"encode", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_TO | OPT_DEPTH | OPT_RLE | OPT_KEEP_DAMAGED | OPT_MAX_PIXELS,
      CommandEncode, EncodeTakes, "%s: output must end in .ras (or another Sun raster extension) unless --to ras",
      "  rasconv encode IN OUT.ras [--depth 1|4|8|24|32] [--rle]\n"
@@ -126,6 +127,7 @@ bool TakeTo(CommandOptions *o, const Command *c, const char *v) {
   return c->toDefault == OUTPUT_RAS ? o->to == OUTPUT_RAS : o->to != OUTPUT_NONE && o->to != OUTPUT_RAS;
 }
 bool TakeStrict(CommandOptions *o, const Command *, const char *) { return o->strict = true; }
+bool TakeAlpha(CommandOptions *o, const Command *, const char *) { return o->alpha = true; }
 bool TakeKeepDamaged(CommandOptions *o, const Command *, const char *) { return o->keepDamaged = true; }
 bool TakeHelp(CommandOptions *o, const Command *, const char *) { return o->help = true; }
 
@@ -173,6 +175,7 @@ const Option OPTIONS[] = {
     {"--rle", OPT_RLE, false, TakeRle, nullptr},
     {"--std", OPT_STD, false, TakeStd, nullptr},
     {"--strict", OPT_STRICT, false, TakeStrict, nullptr},
+    {"--alpha", OPT_ALPHA, false, TakeAlpha, nullptr},
     {"--keep-damaged", OPT_KEEP_DAMAGED, false, TakeKeepDamaged, nullptr},
     {"--max-pixels", OPT_MAX_PIXELS, true, TakeMaxPixels, "--max-pixels %s: must be a number of pixels (0: no limit)"},
     {"--help", OPT_HELP, false, TakeHelp, nullptr},
