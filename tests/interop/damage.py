@@ -389,6 +389,23 @@ def main():
           "encode self.png self.png: %d %s" % (rc, said))
     rc, _, _ = rasconv("encode", "self.png", "copy.im8")
     check(rc == 0, "encode to .im8 (%d)" % rc)
+    # --depth 4 of colour: an adaptive palette of at most 16 entries, dithered
+    # unless --no-dither; both near the picture (mean error per sample; a fixed
+    # cube of 16 colours gives about 58 on such pictures).
+    photo = Image.new("RGB", (48, 32))
+    photo.putdata([((x * 5 + y * 2) % 256, (y * 8) % 256, (x * y) % 256) for y in range(32) for x in range(48)])
+    photo.save("photo.ppm")
+    want = photo.tobytes()
+    outs = {}
+    for opts in ([], ["--no-dither"]):
+        out = "photo%d.ras" % len(opts)
+        rc, _, _ = rasconv("encode", "photo.ppm", out, "--depth", "4", *opts)
+        depth, m = sun_depth_and_map(out)
+        outs[out] = decoded(out)[1]
+        err = sum(abs(a - b) for a, b in zip(outs[out], want)) / len(want)
+        check(rc == 0 and depth == 4 and len(m) <= 16 and err < 35, "--depth 4 %s: %d bits, %d entries, error %.1f" %
+              (opts, depth, len(m), err))
+    check(outs["photo0.ras"] != outs["photo1.ras"], "--no-dither changes the pixels")
     # COMMAND --help: that command's usage on standard output, exit 0.
     rc, said, out = rasconv("decode", "--help")
     text = "\n".join(out)

@@ -23,6 +23,7 @@ struct CommandOptions {
   bool strict;         // decode: damaged input refused, nothing written
   bool alpha;          // decode: a 32-bit file's pad byte is alpha
   bool keepDamaged;    // encode: damaged input converted as far as it reads
+  bool noDither;       // encode: colour reduced to 4 or 8 bits without error diffusion
   bool help;           // COMMAND --help: its usage, nothing run
 };
 

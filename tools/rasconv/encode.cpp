@@ -6,6 +6,7 @@
 #include "tools/rasconv/commands.h"
 #include "tools/rasconv/convert.h"
 #include "tools/rasconv/image_file.h"
+#include "tools/rasconv/image_reduce.h"
 #include "tools/rasconv/messages.h"
 #include "tools/rasconv/plugin_save.h"
 #include "tools/rasconv/progress.h"
@@ -58,7 +59,11 @@ Outcome Prepare(PluginHost *host, const char *in, const CommandOptions *o, Encod
   // Indices that the depth cannot hold (or a colour depth) need the colours.
   const Image &image = e->image;
   bool expand = entries > 0 && (depth > 8 || entries > (1 << depth));
-  if ((expand && !ImageExpandPalette(&e->image)) || !ConversionPrepare(&e->conversion, &e->image, depth))
+  if (expand && !ImageExpandPalette(&e->image)) return Failed(CAUSE_NO_MEMORY, in);
+  // Colour at 4 or 8 bits: an adaptive palette, dithered unless --no-dither.
+  bool reduce = (depth == 4 || depth == 8) && image.channels >= 3;
+  if ((reduce && !ImageReduceColours(&e->image, 1 << depth, !o->noDither)) ||
+      !ConversionPrepare(&e->conversion, &e->image, depth))
     return Failed(CAUSE_NO_MEMORY, in);
   source->width = image.width;
   source->height = image.height;

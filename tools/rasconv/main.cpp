@@ -33,6 +33,7 @@ enum {
   OPT_MAX_PIXELS = 1024,
   OPT_HELP = 2048,  // every command: its usage
   OPT_ALPHA = 4096,
+  OPT_NO_DITHER = 8192,
 };
 
 struct Command {
@@ -66,16 +67,18 @@ bool EncodeTakes(const char *out, const CommandOptions *o) {
 const Command COMMANDS[] = {
     {"info", false, OUTPUT_NONE, OPT_JSON, CommandInfo, nullptr, nullptr, "  rasconv info FILE.ras... [--json]\n"},
     {"check", false, OUTPUT_NONE, OPT_JSON, CommandCheck, nullptr, nullptr, "  rasconv check FILE.ras... [--json]\n"},
-    {"decode", true, OUTPUT_PNG, OPT_OUT_DIR | OPT_TO | OPT_THREADS | OPT_FAST | OPT_STRICT | OPT_MAX_PIXELS | OPT_ALPHA,
+    {"decode", true, OUTPUT_PNG,
+     OPT_OUT_DIR | OPT_TO | OPT_THREADS | OPT_FAST | OPT_STRICT | OPT_MAX_PIXELS | OPT_ALPHA,
      CommandDecode, DecodeTakes, "%s: output must end in .png, .ppm, .pgm, .pbm or .pam",
      "  rasconv decode FILE.ras OUT.png|OUT.ppm|OUT.pgm|OUT.pbm|OUT.pam [--fast] [--threads N]\n"
      "  rasconv decode FILE.ras... --out-dir DIR [--to png|ppm|pgm|pbm|pam] [--fast] [--threads N]\n"
      "      also [--alpha] (32 bits: the pad byte is alpha) [--strict] (refuse damaged input) [--max-pixels N]\n"},
-    {"encode", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_TO | OPT_DEPTH | OPT_RLE | OPT_KEEP_DAMAGED | OPT_MAX_PIXELS,
+    {"encode", true, OUTPUT_RAS,
+     OPT_OUT_DIR | OPT_TO | OPT_DEPTH | OPT_RLE | OPT_KEEP_DAMAGED | OPT_MAX_PIXELS | OPT_NO_DITHER,
      CommandEncode, EncodeTakes, "%s: output must end in .ras (or another Sun raster extension) unless --to ras",
      "  rasconv encode IN OUT.ras [--depth 1|4|8|24|32] [--rle]\n"
      "  rasconv encode IN... --out-dir DIR [--depth 1|4|8|24|32] [--rle]\n"
-     "      also [--keep-damaged] (convert damaged input) [--max-pixels N] [--to ras]\n"
+     "      also [--no-dither] [--keep-damaged] (convert damaged input) [--max-pixels N] [--to ras]\n"
      "      IN: PNG, JPEG, BMP, TGA, GIF (first frame), PBM, PGM, PPM or PAM\n"},
     {"repair", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_RLE | OPT_STD, CommandRepair, nullptr, nullptr,
      "  rasconv repair IN.ras OUT.ras [--rle|--std]\n"
@@ -128,6 +131,7 @@ bool TakeTo(CommandOptions *o, const Command *c, const char *v) {
 }
 bool TakeStrict(CommandOptions *o, const Command *, const char *) { return o->strict = true; }
 bool TakeAlpha(CommandOptions *o, const Command *, const char *) { return o->alpha = true; }
+bool TakeNoDither(CommandOptions *o, const Command *, const char *) { return o->noDither = true; }
 bool TakeKeepDamaged(CommandOptions *o, const Command *, const char *) { return o->keepDamaged = true; }
 bool TakeHelp(CommandOptions *o, const Command *, const char *) { return o->help = true; }
 
@@ -176,6 +180,7 @@ const Option OPTIONS[] = {
     {"--std", OPT_STD, false, TakeStd, nullptr},
     {"--strict", OPT_STRICT, false, TakeStrict, nullptr},
     {"--alpha", OPT_ALPHA, false, TakeAlpha, nullptr},
+    {"--no-dither", OPT_NO_DITHER, false, TakeNoDither, nullptr},
     {"--keep-damaged", OPT_KEEP_DAMAGED, false, TakeKeepDamaged, nullptr},
     {"--max-pixels", OPT_MAX_PIXELS, true, TakeMaxPixels, "--max-pixels %s: must be a number of pixels (0: no limit)"},
     {"--help", OPT_HELP, false, TakeHelp, nullptr},
