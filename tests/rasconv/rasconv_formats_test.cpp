@@ -57,6 +57,52 @@ TEST(NetpbmReader, HeadersAcceptedAndRefused) {
   }
 }
 
+// What the reader says about a raster it cannot take whole, and what it
+// keeps when asked to: rows as far as they go, the rest zero.
+TEST(NetpbmReader, DamageNamedAndKeptOnRequest) {
+  struct Case {
+    std::string file;
+    bool keep;
+    ReadKind kind;
+    const char *cause;
+    bool padded;
+    std::string pixels;  // when an image results
+  } cases[] = {
+      {B("P5 2 3 255\n\x01\x02\x03"), false, READ_TRUNCATED, "truncated: 2 of 3 rows missing", false, ""},
+      {B("P5 2 3 255\n\x01\x02\x03"), true, READ_TRUNCATED, "truncated: 2 of 3 rows missing", true,
+       B("\x01\x02\x00\x00\x00\x00")},
+      {B("P2 2 2 255 1 2 3"), true, READ_TRUNCATED, "truncated: 1 of 2 rows missing", true, B("\x01\x02\x03\x00")},
+      {B("P2 2 2 255 1 2 x 4"), false, READ_CORRUPT, "corrupt: a token not a sample, 1 of 2 rows missing", false, ""},
+      {B("P5 2 3 255\n"), true, READ_TRUNCATED, "truncated: 3 of 3 rows missing", false, ""},  // not one row
+      {B("P5 0 3 255\n"), false, READ_CORRUPT, "image has no pixels (width or height is 0)", false, ""},
+      {B("P5 2 1 0\n\x00\x00"), false, READ_UNSUPPORTED, "unsupported maxval 0 (1 to 65535)", false, ""},
+      {B("P5 4000 4000 255\n\x00"), true, READ_TOO_LARGE,
+       "image too large for its file: 4000 x 4000 pixels declared, 1 bytes of pixel data (more than 8 pixels a byte)",
+       false, ""},
+      {Pam(4, 255, "CMYK", B("\0\0\0\0")), false, READ_UNSUPPORTED, "unsupported PAM tuple type CMYK (depth 4)",
+       false, ""},
+      {Pam(3, 255, "GRAYSCALE", B("\0\0\0")), false, READ_UNSUPPORTED,
+       "unsupported PAM depth 3 for tuple type GRAYSCALE", false, ""},
+      {B("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 5\nMAXVAL 255\nENDHDR\n\0\0\0\0\0"), false, READ_UNSUPPORTED,
+       "unsupported PAM depth 5", false, ""},
+      {B("P7\nWIDTH 1\nHEIGHT 1\nMAXVAL 255\nENDHDR\n\0"), false, READ_CORRUPT, "corrupt: PAM header without DEPTH",
+       false, ""},
+  };
+  for (const Case &c : cases) {
+    Image image;
+    const ReadOptions options = {0, c.keep};
+    ReadResult r = ReadNetpbm(reinterpret_cast<const uint8_t *>(c.file.data()), static_cast<uint32_t>(c.file.size()),
+                              &options, &image);
+    EXPECT_EQ(r.kind, c.kind) << c.file;
+    EXPECT_STREQ(r.cause, c.cause) << c.file;
+    EXPECT_EQ(r.padded, c.padded) << c.file;
+    EXPECT_EQ(image.pixels != nullptr, c.padded) << c.file;
+    if (!image.pixels) continue;
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(image.pixels), c.pixels.size()), c.pixels) << c.file;
+    ImageFree(&image);
+  }
+}
+
 // A palette image of depth 8 whose entries are the given colours, one pixel
 // per entry, written as `kind`.
 std::string WritePnm(OutputKind kind, const uint8_t (*palette)[3], int32_t count) {

@@ -234,6 +234,10 @@ ReadResult ReadNetpbm(const uint8_t *data, uint32_t size, const ReadOptions *opt
   uint8_t *out = image->pixels;
   uint32_t y = 0;
   while (y < present && ReadRow(&c, l, samples, rowBytes, &out)) y++;
-  if (y < l.height) ReadDamage(&r, options, image, READ_TRUNCATED, nullptr, l.height - y, l.height);
+  // A plain raster that stops short of its end holds something not a sample.
+  bool ended = !l.plain || c.at >= c.end;
+  if (y < l.height)
+    ReadDamage(&r, options, image, ended ? READ_TRUNCATED : READ_CORRUPT, ended ? nullptr : "a token not a sample",
+               l.height - y, l.height);
   return r;
 }

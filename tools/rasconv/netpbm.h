@@ -15,8 +15,9 @@
 bool IsNetpbm(const uint8_t *data, uint32_t size);
 // Reads one image; it holds pixels when the kind is READ_OK or the result
 // is padded.  Damage and size limits as in read_result.h (a raster holds at
-// most 8 pixels a byte); a plain raster that ends early, or in a token that
-// is not a sample, counts its rows from there as missing.
+// most 8 pixels a byte); a plain raster that ends early (truncated) or
+// holds a token that is not a sample (corrupt) counts its rows from there as
+// missing.
 ReadResult ReadNetpbm(const uint8_t *data, uint32_t size, const ReadOptions *options, Image *image);
 
 #endif
