@@ -18,5 +18,13 @@ out=$(mktemp)
 wine "$@" </dev/null >"$out" 2>&1
 rc=$?
 tr -d '\r' <"$out"
+# Every unhandled exception starts Wine's debugger (winedbg --auto, which
+# prints the backtrace); with it, a crashed process ends with status 0 in one
+# crash of three to eight under load (without it, never).  So Wine's own line
+# for the crash fails the run whatever the status.
+if [ $rc -eq 0 ] && grep -q 'wine: Unhandled ' "$out"; then
+  echo "wine-run: the program crashed (Wine's report above), yet ended with status 0" >&2
+  rc=1
+fi
 rm -f "$out"
 exit $rc
