@@ -120,6 +120,7 @@ BMP24_KEPT = ((3, 30), rgb(*[BLACK] * 60) + b"".join(bytes((8 * r, 80 * x, 200))
 # 8-bit RLE BMP 4 x 2 with three colours: bottom row a run of 1s, top row the
 # literal indices 0 1 2 1.
 RLE8 = bmp(4, 2, 8, 1, bgr0(RED, GREEN, BLUE), bytes((4, 1, 0, 0, 0, 4, 0, 1, 2, 1, 0, 1)), 3)
+RLE8_CUT = bmp(4, 2, 8, 1, bgr0(RED, GREEN, BLUE), bytes((4, 1, 0, 0)), 3)  # the top row missing
 # 4-bit RLE BMP 4 x 1, two colours: a run alternating 0 and 1.
 RLE4 = bmp(4, 1, 4, 2, bgr0(RED, BLUE), bytes((4, 0x01, 0, 1)), 2)
 # 4-bit BMP 4 x 2 whose table holds two colours: indices 0 1 0 1 / 1 1 0 0 (top row last).
@@ -263,6 +264,11 @@ def cases():
          ["rasconv: cut.bmp: truncated: 20 of 30 rows missing"], no_output),
         ("BMP cut kept", "cut.bmp", BMP24_CUT, ["encode", "IN", "OUT", "--keep-damaged"], 3,
          ["rasconv: cut.bmp: truncated: 20 of 30 rows missing"], reads_back(*BMP24_KEPT)),
+        ("RLE8 BMP cut kept", "cut8.bmp", RLE8_CUT, ["encode", "IN", "OUT", "--keep-damaged"], 3,
+         ["rasconv: cut8.bmp: truncated: RLE8 data ends, 1 of 2 rows missing"],
+         written_as(4, [RED, GREEN, BLUE], (4, 2), rgb(*[RED] * 4 + [GREEN] * 4))),
+        ("BMP of JPEG data", "jpeg.bmp", bmp(1, 1, 24, 4, b"", bytes(4)), ["encode", "IN", "OUT"], 1,
+         ["rasconv: jpeg.bmp: unsupported compression: BI_JPEG"], no_output),
         ("TGA cut", "cut.tga", TGA_CUT, ["encode", "IN", "OUT"], 1,
          ["rasconv: cut.tga: truncated: 3 of 4 rows missing"], no_output),
         ("RLE TGA cut", "cutrle.tga", TGA_RLE_CUT, ["encode", "IN", "OUT"], 1,
