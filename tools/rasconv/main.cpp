@@ -72,13 +72,15 @@ const Command COMMANDS[] = {
      CommandDecode, DecodeTakes, "%s: output must end in .png, .ppm, .pgm, .pbm or .pam",
      "  rasconv decode FILE.ras OUT.png|OUT.ppm|OUT.pgm|OUT.pbm|OUT.pam [--fast] [--threads N]\n"
      "  rasconv decode FILE.ras... --out-dir DIR [--to png|ppm|pgm|pbm|pam] [--fast] [--threads N]\n"
-     "      also [--alpha] (32 bits: the pad byte is alpha) [--strict] (refuse damaged input) [--max-pixels N]\n"},
+     "      also [--alpha] (32 bits: the pad byte is alpha) [--strict] (refuse damage)\n"
+     "      and [--max-pixels N] (default 2^30 pixels; 0: no limit)\n"},
     {"encode", true, OUTPUT_RAS,
      OPT_OUT_DIR | OPT_TO | OPT_DEPTH | OPT_RLE | OPT_KEEP_DAMAGED | OPT_MAX_PIXELS | OPT_NO_DITHER,
      CommandEncode, EncodeTakes, "%s: output must end in .ras (or another Sun raster extension) unless --to ras",
      "  rasconv encode IN OUT.ras [--depth 1|4|8|24|32] [--rle]\n"
      "  rasconv encode IN... --out-dir DIR [--depth 1|4|8|24|32] [--rle]\n"
-     "      also [--no-dither] [--keep-damaged] (convert damaged input) [--max-pixels N] [--to ras]\n"
+     "      also [--no-dither] [--keep-damaged] (convert damaged input) [--max-pixels N]\n"
+     "      and [--to ras] (for an OUT of another extension)\n"
      "      IN: PNG, JPEG, BMP, TGA, GIF (first frame), PBM, PGM, PPM or PAM\n"},
     {"repair", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_RLE | OPT_STD, CommandRepair, nullptr, nullptr,
      "  rasconv repair IN.ras OUT.ras [--rle|--std]\n"
