@@ -31,7 +31,7 @@ void PrintDefects(const char *file, const Analysis &a, bool json) {
     DefectKind kind = static_cast<DefectKind>(k);
     if (json) PrintDefectJson(kind, d, first);
     else {
-      char line[256];
+      char line[DEFECT_LINE];
       DefectLine(a, kind, line, sizeof line);
       TextPrint(stdout, "%s: %s\n", file, line);
     }

@@ -13,7 +13,9 @@
 #include "tools/rasconv/analyse.h"
 #include "tools/rasconv/host_io.h"
 
-// The text check prints for a defect after the file's name: "DEFECT: detail".
+// The text check prints for a defect after the file's name: "DEFECT: detail",
+// in a buffer of DEFECT_LINE bytes (the longest name and detail fit).
+static const size_t DEFECT_LINE = sizeof(Defect::detail) + 32;
 void DefectLine(const Analysis &a, DefectKind kind, char *text, size_t size);
 
 // Reads and analyses a file; false (with *error set) when it cannot be read.

@@ -36,7 +36,7 @@ Outcome DamageRefusal(const Analysis &a, uint32_t size, uint64_t maxPixels, cons
     return FailedWith(CAUSE_TOO_LARGE, file, "%s", r.cause);
   const Defect &cut = a.defects[DEFECT_TRUNCATED];
   if (cut.found && cut.count >= a.height) {
-    char line[256];
+    char line[DEFECT_LINE];
     DefectLine(a, DEFECT_TRUNCATED, line, sizeof line);
     return FailedWith(CAUSE_NO_PIXEL_DATA, file, "%s", line);
   }
@@ -47,7 +47,7 @@ void NameDamage(const Analysis &a, const char *file) {
   for (int k = 0; k < DEFECT_KINDS; k++) {
     DefectKind kind = static_cast<DefectKind>(k);
     if (!a.defects[k].found || !DefectIsDamage(kind)) continue;
-    char line[256];
+    char line[DEFECT_LINE];
     DefectLine(a, kind, line, sizeof line);
     Notice(file, "%s", line);
   }
