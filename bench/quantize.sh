@@ -5,8 +5,7 @@
 # `-dither FloydSteinberg` and `+dither`, on photo-like images:
 #   photo     Pillow's photo-like image (bench/make_images.py photo24), 1024 x 768
 #   photo4000 the same at 4000 x 4000 (also the time figure)
-#   pier      a real photograph shipped in an installed Debian package
-#             (google-cloud-cli-app-engine-java's jetty-pic.png, 900 x 277), if present
+#   own       a real photograph of your own, when BENCH_PHOTO names one
 #   rose      ImageMagick's built-in photograph `rose:`, 70 x 46
 # Mean error (bench/mean_error.py): the mean absolute difference per channel
 # sample, 0-255, between the original and the reduced image, both read with
@@ -18,25 +17,16 @@
 # Seconds: ours, the quantizer alone (best of 3, i686 code under Wine);
 # ImageMagick, its whole process writing no file (`null:`).  Scratch files
 # go to BENCH_DIR (default build/bench/quantize).
-set -e
-. "$(dirname "$0")/../tools/prepare.sh"
-wine_server_start
-trap wine_server_stop EXIT
+. "$(dirname "$0")/common.sh" quantize
 BENCH="$BUILD_DIR/bin/quantize_bench.exe"
-PY=/usr/bin/python3
-IM=/usr/bin/convert
-PIER=/usr/lib/google-cloud-sdk/platform/google_appengine/google/appengine/tools/java/jetty12/jetty-home/modules/demo.d/root/images/jetty-pic.png
-: "${BENCH_DIR:=$root/build/bench/quantize}"
-mkdir -p "$BENCH_DIR"
-cd "$BENCH_DIR"
 
 [ -f photo.ppm ] || { $PY "$root/bench/make_images.py" photo24 1024 768 photo.png && $IM photo.png photo.ppm; }
 [ -f photo4000.ppm ] || { $PY "$root/bench/make_images.py" photo24 4000 4000 photo4000.png && $IM photo4000.png photo4000.ppm; }
 [ -f rose.ppm ] || $IM rose: rose.ppm
 images="photo photo4000"
-if [ -f "$PIER" ]; then
-  [ -f pier.ppm ] || $IM "$PIER" -alpha off pier.ppm
-  images="$images pier"
+if [ -n "$BENCH_PHOTO" ]; then
+  $IM "$BENCH_PHOTO" -alpha off own.ppm
+  images="$images own"
 fi
 images="$images rose"
 

@@ -15,17 +15,9 @@
 #
 # Peak memory is the largest resident set of the process (its peak working
 # set), from GNU time.  Scratch files go to BENCH_DIR (default build/bench).
-set -e
-. "$(dirname "$0")/../tools/prepare.sh"
-wine_server_start
-trap wine_server_stop EXIT
+. "$(dirname "$0")/common.sh"
 RASCONV="$BUILD_DIR/bin/rasconv.exe"
-PY=/usr/bin/python3
-IM=/usr/bin/convert
 RUNS=${RUNS:-3}
-: "${BENCH_DIR:=$root/build/bench}"
-mkdir -p "$BENCH_DIR"
-cd "$BENCH_DIR"
 
 rasconv() { wine "$RASCONV" "$@" </dev/null 2>>rasconv.log; }
 

@@ -182,8 +182,10 @@ void CheckRuns(const Case &c) {
 }
 
 // Against the loader itself: every defect that depends on how it reads.
+// A file without pixels is refused before anything is loaded, so it is not
+// loaded here; a field with a high half is read by its low half.
 void CheckAgainstLoader(const uint8_t *file, size_t size, const Analysis &a) {
-  if (a.width == 0 || a.height == 0 || a.mapCutOff) return;
+  if (a.defects[DEFECT_NO_PIXELS].found || a.mapCutOff) return;
   Case c;
   c.file = file;
   c.dataStart = RAS_HEADER_SIZE + a.mapLength;
@@ -228,6 +230,16 @@ int FuzzAnalyse(const uint8_t *data, size_t size) {
   if (headerless) return 0;
   Require(a.width == (uint32_t)(data[6] << 8 | data[7]) && a.depth == (uint32_t)(data[14] << 8 | data[15]),
           "the header is read as the loader reads it");
+  bool high = false;
+  for (int field : {4, 8, 12, 20, 24, 28}) high = high || data[field] || data[field + 1];
+  Require(a.defects[DEFECT_HIGH_BITS_SET].found == high,
+          "high-bits-set says whether a field the loader reads by its low half has a high half");
+  const bool noPixels = a.width == 0 || a.height == 0;
+  Require(a.defects[DEFECT_NO_PIXELS].found == noPixels, "no-pixels says whether width or height is 0");
+  // The loader refuses such a file: nothing in its data is read.
+  Require(!noPixels || !(a.defects[DEFECT_TRUNCATED].found || a.defects[DEFECT_TRAILING_DATA].found ||
+                         a.defects[DEFECT_LENGTH_MISMATCH].found || a.defects[DEFECT_INDEX_BEYOND_MAP].found),
+          "a file without pixels has no defects of its data");
   // Rows and bytes cannot be missing or extra at once.
   Require(!(a.defects[DEFECT_TRUNCATED].found && a.defects[DEFECT_TRAILING_DATA].found),
           "truncated and trailing at once");

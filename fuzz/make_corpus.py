@@ -240,6 +240,11 @@ def analyse():
     files["rle_cut_count"] = rle + bytes([1, 0x80, 9])
     files["rle_overflow"] = rle + bytes([0x80, 0xFF, 7, 1, 2])
     files["rle_unpadded"] = header(3, 2, 8, 6, 2, 0, 0) + pattern(6)
+    # Fields the loader reads by their low halves, with high halves set.
+    files["high_bits_width"] = header(0x10004, 3, 8, 12, 1, 1, 6) + bytes(range(6)) + pattern(12)
+    files["high_bits_all"] = header(0x10004, 0x20003, 0x30008, 12, 0x40002, 0x50001, 0x60006) + bytes(6) + encode(pattern(12))
+    files["zero_width"] = header(0, 3, 8, 0, 1, 1, 6) + bytes(range(6)) + pattern(6)
+    files["zero_height_rle"] = header(4, 0, 8, 0, 2, 0, 0) + bytes([0x80, 9, 1])
     files["huge_sparse"] = header(65535, 65535, 32, 0xFFFFFFFF, 2, 1, 3) + bytes(3) + bytes([0x80, 0xFF, 0x80]) * 8
     return files
 

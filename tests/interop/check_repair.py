@@ -8,7 +8,9 @@
 3. Every repairable damaged file, repaired standard and byte-encoded, checks
    clean, and rasconv, netpbm, ImageMagick and Pillow decode the repair to
    the pixels `rasconv decode` shows for the damaged file (for the depths
-   each peer reads correctly).
+   each peer reads correctly); without --rle or --std the type is kept.
+4. The exact words of repair: the defects it fixed and every change it
+   made, in the order of the header.
 
 Arguments: RASCONV_EXE WINE_RUN.
 """
@@ -104,10 +106,55 @@ CASES = {
     "rgb24_trailing": (header(2, 1, 24, 6, 3) + b"\x10\x20\x30\x40\x50\x60" + b"xy", {"trailing-data": 2}),
     "rgb32_truncated": (header(2, 2, 32, 16, 3) + bytes(range(1, 13)), {"truncated": 1}),
     "bits1_rle_overflow": (header(16, 2, 1, 3, 2) + b"\x80\x09\xa5", {"run-overflow": 6}),
+    "zero_width": (std8(0, 2, b"", length=0), {"no-pixels": None}),
+    "zero_height_rle": (rle8(4, 0, b"\x80\x03\x11"), {"no-pixels": None}),
+    # 00 01 00 04: width 4 to the plug-in, 65540 to readers of all 32 bits.
+    "high_bits_width": (header(0x10004, 2, 8, 8, 1, 1, 6) + grey_map(2) + bytes([0, 1, 1, 0, 1, 0, 0, 1]),
+                        {"high-bits-set": None}),
+    "high_bits_fields": (header(0x10004, 0x10001, 0x10008, 3, 0x10002, 0x10001, 0x10006) + grey_map(2) +
+                         b"\x80\x03\x01", {"high-bits-set": None}),
     "rle_several": (rle8(4, 2, b"\x80\x0a\x09\x80", length=0, m=grey_map(8)),
                     {"index-beyond-map": 8, "run-overflow": 3, "trailing-data": 1, "length-mismatch": None}),
 }
-UNREPAIRABLE = {"not_sun_raster", "tiny_not_sun_raster", "short_header", "depth_16", "map_cut_off"}
+UNREPAIRABLE = {"not_sun_raster", "tiny_not_sun_raster", "short_header", "depth_16", "map_cut_off", "zero_width",
+                "zero_height_rle"}
+
+# What repair says, in order, for files of CASES and a few clean ones:
+# (case, options, exit status, the lines).  Every change is named, also
+# those that mend no defect, and only once the repair checked clean.
+CLEAN = {
+    "rle_clean": rle8(4, 1, b"\x80\x03\x11", length=3),
+    "map_of_256_at_4_bits": header(3, 1, 4, 2, 1, 1, 768) + grey_map(256) + b"\x12\x30",
+    "bits1_without_map": header(8, 1, 1, 2, 1, 0, 0) + b"\xa5\x00",
+}
+HIGH_FIELDS = ("ras_width: 4 to sunras.dll, 65540 to other readers; ras_height: 1 to sunras.dll, 65537 to other "
+               "readers; ras_depth: 8 to sunras.dll, 65544 to other readers; ras_type: 2 to sunras.dll, 65538 to "
+               "other readers; ras_maptype: 1 to sunras.dll, 65537 to other readers; ras_maplength: 6 to "
+               "sunras.dll, 65542 to other readers")
+NOTES = [
+    ("rle_clean", [], 0, ["no defects; rewritten as it was"]),
+    ("rle_clean", ["--std"], 0, ["changed ras_length from 3 to 4",
+                                 "changed ras_type from 2 (byte-encoded) to 1 (standard), as --std asks"]),
+    ("clean_padded", [], 0, ["changed the image data: bits after each row's last pixel cleared (the same pixels)"]),
+    ("clean_padded", ["--rle"], 0, ["changed ras_type from 1 (standard) to 2 (byte-encoded), as --rle asks"]),
+    ("clean_old_type_zero_length", [], 0, ["changed ras_length from 0 to 4",
+                                           "changed ras_type from 0 (old) to 1 (standard)"]),
+    ("map_of_256_at_4_bits", [], 0, ["changed the colour map: cut from 256 to 16 entries, all that the depth indexes"]),
+    ("bits1_without_map", [], 0, ["changed the colour map: 2 entries written, the palette sunras.dll gives the file"]),
+    ("index_beyond_8", [], 0, ["fixed index-beyond-map: 2 pixels with an index beyond the map's 2 entries "
+                               "(highest index 5)", "changed the colour map: extended from 2 to 6 entries with black"]),
+    ("truncated", [], 0, ["fixed truncated: 2 of 3 rows missing (7 bytes short); missing data filled with zero bytes"]),
+    ("rgb24_trailing", [], 0, ["fixed trailing-data: 2 bytes after the image data; extra bytes dropped",
+                               "changed ras_type from 3 (RGB) to 1 (standard); pixels stored blue first"]),
+    ("high_bits_width", [], 0, ["fixed high-bits-set: ras_width: 4 to sunras.dll, 65540 to other readers",
+                                "changed ras_width from 65540 to 4"]),
+    ("high_bits_fields", [], 0, ["fixed high-bits-set: " + HIGH_FIELDS, "changed ras_width from 65540 to 4",
+                                 "changed ras_height from 65537 to 1", "changed ras_depth from 65544 to 8",
+                                 "changed ras_type from 65538 (byte-encoded) to 2 (byte-encoded)",
+                                 "changed ras_maptype from 65537 to 1", "changed ras_maplength from 65542 to 6"]),
+    ("zero_width", [], 1, ["cannot repair: no-pixels: an image of 0 x 2 pixels"]),
+    ("zero_height_rle", [], 1, ["cannot repair: no-pixels: an image of 4 x 0 pixels"]),
+]
 
 
 def no_whole_row(name):
@@ -193,6 +240,9 @@ def main():
     rc, out = rasconv("check", "truncated.ras")
     check(rc == 1 and out.strip() == "truncated.ras: truncated: 2 of 3 rows missing (7 bytes short)",
           "text line of check: " + out)
+    rc, out = rasconv("check", "high_bits_fields.ras", "zero_width.ras")
+    check(rc == 1 and out == "high_bits_fields.ras: high-bits-set: %s\nzero_width.ras: no-pixels: an image of 0 x 2 "
+          "pixels\n" % HIGH_FIELDS, "text lines of check: " + out)
     rc, out = rasconv("check", "clean_padded.ras", "clean_rle_across_rows.ras")
     check(rc == 0 and out == "", "clean files: exit 0 and no output (%d, %r)" % (rc, out))
 
@@ -269,6 +319,12 @@ def main():
                 got = peer_decode(peer, out)
                 check(got == want, "%s decodes %s to the pixels of rasconv decode %s%s" %
                       (peer, out, src, "" if isinstance(got, tuple) else ": %s" % got))
+        # Without --rle or --std a byte-encoded file stays byte-encoded and
+        # any other becomes standard.
+        rc, _ = rasconv("repair", src, name + ".kept.ras")
+        kept = open(name + ".kept.ras", "rb").read()[23] if rc == 0 else None
+        stated = struct.unpack(">H", CASES[name][0][22:24])[0]
+        check(kept == (2 if stated == 2 else 1), "%s: repair keeps the type (%s for %d)" % (name, kept, stated))
     rc, said = rasconv("check", *repaired)
     check(rc == 0 and said == "", "repaired files check clean: %s" % said)
     # The bits after a row's last pixel are zero in a repair (3 pixels wide:
@@ -280,6 +336,24 @@ def main():
         rc, _ = rasconv("repair", src, "spare%d.fixed.ras" % depth)
         got = open("spare%d.fixed.ras" % depth, "rb").read()[-4:] if rc == 0 else None
         check(got == want, "repair at %d bits: rows %r, expected %r" % (depth, got, want))
+    # 4. What repair says.
+    for name, data in CLEAN.items():
+        open(name + ".ras", "wb").write(data)
+    for name, opts, status, lines in NOTES:
+        out = "%s.noted%s.ras" % (name, "".join(opts))
+        rc, said = rasconv("repair", name + ".ras", out, *opts)
+        want = "".join("rasconv: %s.ras: %s\n" % (name, line) for line in lines)
+        check(rc == status and said == want, "repair %s %s: exit %d, said\n%s\nexpected\n%s" %
+              (name, opts, rc, said, want))
+        if status == 0 and lines == ["no defects; rewritten as it was"]:
+            check(open(out, "rb").read() == open(name + ".ras", "rb").read(), "%s: rewritten as it was" % name)
+    for name in CLEAN:
+        rc, said = rasconv("check", name + ".ras")
+        check(rc == 0 and said == "", "%s is clean: %s" % (name, said))
+    # A repair that fails says nothing of what it would have fixed.
+    rc, said = rasconv("repair", "truncated.ras", "no/such/dir/out.ras")
+    check(rc == 1 and said == "rasconv: no/such/dir/out.ras: cannot create file (no such file or directory)\n",
+          "failed repair: only its failure (%d, %r)" % (rc, said))
     rc, _ = rasconv("repair", "truncated.ras")
     check(rc == 2, "repair without an output is a usage error (%d)" % rc)
 

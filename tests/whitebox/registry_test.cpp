@@ -119,13 +119,9 @@ TEST_F(RegistryTest, ValuesOfThreadsAreIndependent) {
   EXPECT_EQ(SetThreadValue(slot, V(9)), 0);
 }
 
-// The course of a failed record creation: an empty slot goes, one that
-// holds values stays with them; the process sweep then hands every value to
-// the destructor once.
-TEST_F(RegistryTest, OnlyAnEmptySlotIsDroppedAndEveryValueGoesOnce) {
-  ThreadSlot *slot = CreateThreadSlot(Record);
-  ThreadSlot *bare = CreateThreadSlot(nullptr);  // no destructor: values just leave
-  ThreadSlot *empty = CreateThreadSlot(Record);
+// Values 100..102 and 200..202 from three threads that end without a sweep
+// (their entries stay), then 103 from this thread.
+void FillFromThreeThreads(ThreadSlot *slot, ThreadSlot *bare) {
   {
     TestThread t[3];
     for (int i = 0; i < 3; i++)
@@ -133,8 +129,18 @@ TEST_F(RegistryTest, OnlyAnEmptySlotIsDroppedAndEveryValueGoesOnce) {
         SetThreadValue(slot, V(100 + i));
         SetThreadValue(bare, V(200 + i));
       });
-  }  // the threads end without a sweep: their entries stay
+  }
   SetThreadValue(slot, V(103));
+}
+
+// The course of a failed record creation: an empty slot goes, one that
+// holds values stays with them; the process sweep then hands every value to
+// the destructor once.
+TEST_F(RegistryTest, OnlyAnEmptySlotIsDroppedAndEveryValueGoesOnce) {
+  ThreadSlot *slot = CreateThreadSlot(Record);
+  ThreadSlot *bare = CreateThreadSlot(nullptr);  // no destructor: values just leave
+  ThreadSlot *empty = CreateThreadSlot(Record);
+  FillFromThreeThreads(slot, bare);
   int32_t blocks = Kernel::LiveBlocks();
   EXPECT_EQ(DropThreadSlotIfEmpty(slot), 0);
   EXPECT_EQ(DropThreadSlotIfEmpty(empty), 1);
@@ -153,15 +159,7 @@ TEST_F(RegistryTest, OnlyAnEmptySlotIsDroppedAndEveryValueGoesOnce) {
 TEST_F(RegistryTest, DeleteHandsEveryValueToTheDestructorOnce) {
   ThreadSlot *slot = CreateThreadSlot(Record);
   ThreadSlot *bare = CreateThreadSlot(nullptr);  // no destructor: values just leave
-  {
-    TestThread t[3];
-    for (int i = 0; i < 3; i++)
-      t[i].Run([&, i] {
-        SetThreadValue(slot, V(100 + i));
-        SetThreadValue(bare, V(200 + i));
-      });
-  }  // the threads end without a sweep: their entries stay
-  SetThreadValue(slot, V(103));
+  FillFromThreeThreads(slot, bare);
   ASSERT_EQ(DeleteThreadSlot(slot), 1);
   EXPECT_EQ(Destroyed(), (std::vector<void *>{V(100), V(101), V(102), V(103)}));
   EXPECT_EQ(DeleteThreadSlot(slot), 0);

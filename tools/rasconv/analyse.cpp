@@ -15,7 +15,8 @@ struct DefectInfo {
 };
 
 const DefectInfo DEFECTS[DEFECT_KINDS] = {
-    {"not-sun-raster", nullptr}, {"short-header", nullptr},     {"unsupported-depth", nullptr},
+    {"not-sun-raster", nullptr}, {"short-header", nullptr},     {"high-bits-set", nullptr},
+    {"unsupported-depth", nullptr}, {"no-pixels", nullptr},
     {"unknown-type", nullptr},   {"unknown-map-type", nullptr}, {"odd-map-length", nullptr},
     {"long-map", nullptr},       {"map-on-truecolor", nullptr}, {"index-beyond-map", "pixels"},
     {"truncated", "rows"},       {"trailing-data", "bytes"},    {"length-mismatch", nullptr},
@@ -197,18 +198,29 @@ void AnalyseRuns(Analysis *a, const Layout &l, const uint8_t *data, uint64_t byt
   }
 }
 
-}  // namespace
+// The fields the loader reads by their low 16 bits, where readers of all 32
+// bits see another value when the high half is set.
+struct LowField {
+  int offset;
+  const char *name;
+};
+const LowField LOW_FIELDS[] = {{4, "ras_width"},  {8, "ras_height"},   {12, "ras_depth"},
+                               {20, "ras_type"},  {24, "ras_maptype"}, {28, "ras_maplength"}};
 
-const char *DefectName(DefectKind kind) {
-  return kind >= 0 && kind < DEFECT_KINDS ? DEFECTS[kind].name : "unknown";
+void ReportHighBits(Analysis *a, const uint8_t *header) {
+  char detail[sizeof a->defects[0].detail];
+  size_t used = 0;
+  for (const LowField &f : LOW_FIELDS) {
+    if ((header[f.offset] == 0 && header[f.offset + 1] == 0) || used >= sizeof detail) continue;
+    int n = snprintf(detail + used, sizeof detail - used, "%s%s: %u to sunras.dll, %u to other readers",
+                     used ? "; " : "", f.name, HeaderLow16(header, f.offset), Big32(header + f.offset));
+    if (n > 0) used += static_cast<size_t>(n);
+  }
+  if (used) Report(a, DEFECT_HIGH_BITS_SET, 0, "%s", detail);
 }
 
-const char *DefectCountUnit(DefectKind kind) {
-  return kind >= 0 && kind < DEFECT_KINDS ? DEFECTS[kind].unit : nullptr;
-}
-
-void AnalyseRaster(const uint8_t *file, uint32_t size, Analysis *a) {
-  memset(a, 0, sizeof *a);
+// The magic number and the header: false when the file ends there.
+bool AnalyseHeader(const uint8_t *file, uint32_t size, Analysis *a) {
   uint32_t magicBytes = size < 4 ? size : 4;
   if (size == 0 || memcmp(file, RAS_MAGIC, magicBytes) != 0) {
     if (size >= 4)
@@ -216,12 +228,12 @@ void AnalyseRaster(const uint8_t *file, uint32_t size, Analysis *a) {
              file[0], file[1], file[2], file[3]);
     else
       Report(a, DEFECT_NOT_SUN_RASTER, 0, "file of %u byte%s", size, Plural(size));
-    return;
+    return false;
   }
   if (size < RAS_HEADER_SIZE) {
     Report(a, DEFECT_SHORT_HEADER, 0, "file of %u byte%s; the header alone takes %d", size,
            Plural(size), RAS_HEADER_SIZE);
-    return;
+    return false;
   }
   a->width = HeaderLow16(file, 4);
   a->height = HeaderLow16(file, 8);
@@ -230,7 +242,14 @@ void AnalyseRaster(const uint8_t *file, uint32_t size, Analysis *a) {
   a->type = HeaderLow16(file, 20);
   a->mapType = HeaderLow16(file, 24);
   a->mapLength = HeaderLow16(file, 28);
+  ReportHighBits(a, file);
+  if (a->width == 0 || a->height == 0)
+    Report(a, DEFECT_NO_PIXELS, 0, "an image of %u x %u pixels", a->width, a->height);
+  return true;
+}
 
+// The type and map fields, each on its own.
+void AnalyseFields(Analysis *a) {
   if (a->type > RT_FORMAT_IFF)
     Report(a, DEFECT_UNKNOWN_TYPE, 0, "type %u, read as standard rows", a->type);
   if (a->mapType > RMT_RAW)
@@ -245,21 +264,15 @@ void AnalyseRaster(const uint8_t *file, uint32_t size, Analysis *a) {
   if (a->depth > 8 && a->mapLength > 0)
     Report(a, DEFECT_MAP_ON_TRUECOLOR, 0, "%u-bit file with a map of %u bytes", a->depth,
            a->mapLength);
+}
 
-  Layout l;
-  if (!UnpaddedRowLength(static_cast<int32_t>(a->depth), static_cast<int32_t>(a->width),
-                         &l.unpadded) ||
-      !PadToEven(l.unpadded, &l.padded)) {
-    Report(a, DEFECT_UNSUPPORTED_DEPTH, 0, "%u bits per pixel; readable depths are 1, 4, 8, 24, 32",
-           a->depth);
-    return;
-  }
-
+// The image data after the map, with the row layout of the file's depth.
+void AnalyseData(const uint8_t *file, uint32_t size, const Layout &l, Analysis *a) {
   const uint64_t dataStart = RAS_HEADER_SIZE + static_cast<uint64_t>(a->mapLength);
   const uint64_t h = a->height;
   if (size < dataStart) {
     a->mapCutOff = true;
-    Report(a, DEFECT_TRUNCATED, a->width > 0 ? h : 0,
+    Report(a, DEFECT_TRUNCATED, h,
            "colour map cut off (%llu of %u bytes); all %llu rows missing",
            U(size - RAS_HEADER_SIZE), a->mapLength, U(h));
     return;
@@ -269,6 +282,7 @@ void AnalyseRaster(const uint8_t *file, uint32_t size, Analysis *a) {
 
   // The palette a decoder shows: the map's entries, or (no usable map) a
   // full one made up for the depth.
+  const bool equalRgb = a->mapType == RMT_EQUAL_RGB;
   uint32_t entries = equalRgb && a->mapLength >= 3 ? a->mapLength / 3 : MAX_MAP_ENTRIES;
   if (entries > MAX_MAP_ENTRIES) entries = MAX_MAP_ENTRIES;
   IndexScan scan;  // standard rows get the stride they are found to have
@@ -293,4 +307,30 @@ void AnalyseRaster(const uint8_t *file, uint32_t size, Analysis *a) {
     Report(a, DEFECT_LENGTH_MISMATCH, 0,
            "ras_length %u; the image data takes %llu bytes as stored, %llu unpadded", a->length,
            U(stored), U(h * l.unpadded));
+}
+
+}  // namespace
+
+const char *DefectName(DefectKind kind) {
+  return kind >= 0 && kind < DEFECT_KINDS ? DEFECTS[kind].name : "unknown";
+}
+
+const char *DefectCountUnit(DefectKind kind) {
+  return kind >= 0 && kind < DEFECT_KINDS ? DEFECTS[kind].unit : nullptr;
+}
+
+void AnalyseRaster(const uint8_t *file, uint32_t size, Analysis *a) {
+  memset(a, 0, sizeof *a);
+  if (!AnalyseHeader(file, size, a)) return;
+  AnalyseFields(a);
+  Layout l;
+  if (!UnpaddedRowLength(static_cast<int32_t>(a->depth), static_cast<int32_t>(a->width),
+                         &l.unpadded) ||
+      !PadToEven(l.unpadded, &l.padded)) {
+    Report(a, DEFECT_UNSUPPORTED_DEPTH, 0, "%u bits per pixel; readable depths are 1, 4, 8, 24, 32",
+           a->depth);
+    return;
+  }
+  if (a->width == 0 || a->height == 0) return;  // nothing to load: the data's defects do not matter
+  AnalyseData(file, size, l, a);
 }

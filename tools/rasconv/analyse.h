@@ -15,7 +15,9 @@
 enum DefectKind {
   DEFECT_NOT_SUN_RASTER,
   DEFECT_SHORT_HEADER,
+  DEFECT_HIGH_BITS_SET,
   DEFECT_UNSUPPORTED_DEPTH,
+  DEFECT_NO_PIXELS,
   DEFECT_UNKNOWN_TYPE,
   DEFECT_UNKNOWN_MAP_TYPE,
   DEFECT_ODD_MAP_LENGTH,
@@ -36,7 +38,7 @@ struct Defect {
   // What the defect counts (pixels, rows or bytes, see DefectCountUnit);
   // 0 when it counts nothing.
   uint64_t count;
-  char detail[160];
+  char detail[400];  // room for every field of high-bits-set
 };
 
 struct Analysis {

@@ -39,10 +39,12 @@ Outcome CommandInfo(PluginHost *host, const char *in, const char *out, const Com
 Outcome CommandDecode(PluginHost *host, const char *in, const char *out, const CommandOptions *o);
 Outcome CommandEncode(PluginHost *host, const char *in, const char *out, const CommandOptions *o);
 Outcome CommandCheck(PluginHost *host, const char *in, const char *out, const CommandOptions *o);
-// Loads IN as the plug-in does and saves a canonical OUT: every pixel as
-// `decode` shows it, indices and colour map kept, the map extended with
-// black entries (the colour shown for an index the map lacks) as far as the
-// pixels reach.  Says on standard error what it changed.
+// Loads IN as the plug-in does and saves a canonical OUT of IN's type
+// (byte-encoded stays byte-encoded) unless --rle or --std says otherwise:
+// every pixel as `decode` shows it, indices and colour map kept, the map
+// extended with black entries (the colour shown for an index the map lacks)
+// as far as the pixels reach.  Once OUT checks clean, says on standard error
+// what it fixed and every change it made.
 Outcome CommandRepair(PluginHost *host, const char *in, const char *out, const CommandOptions *o);
 
 // What decode writes to `out`: --to, else PAM for "-", else by the name.
