@@ -294,7 +294,7 @@ def main():
             continue
         # Damage (data missing or made up) is exit status 3, other defects 0.
         damage = {"truncated", "cut-off-escape", "run-overflow", "index-beyond-map", "unknown-map-type",
-                  "unknown-type"}
+                  "unknown-type", "high-bits-set"}
         rc, _ = rasconv("decode", src, name + ".ppm")
         if no_whole_row(name):  # decode refuses it; the pixels are those of its repair
             check(rc == 1 and not os.path.exists(name + ".ppm"), "decode %s refused (%d)" % (src, rc))

@@ -192,6 +192,7 @@ RAS_HUGE = struct.pack(">8I", 0x59A66A95, 65535, 65535, 32, 0, 2, 0, 0)
 RAS_MILLION = struct.pack(">8I", 0x59A66A95, 1000, 1000, 8, 0, 1, 0, 0)
 RAS_BOMB = struct.pack(">8I", 0x59A66A95, 2000, 2000, 8, 0, 1, 0, 0)
 RAS_EMPTY = sun(0, 4, 8, b"")
+RAS_HIGH_WIDTH = sun(0x10004, 3, 8, RAS_ROWS, cmap=MAP2)
 RAS_STRICT_LINE = "rasconv: cut.ras: truncated: 1 of 3 rows missing (4 bytes short)"
 
 
@@ -351,6 +352,9 @@ def cases():
         ("decode bomb", "bomb.ras", RAS_BOMB, ["decode", "IN", "OUT"], 1,
          ["rasconv: bomb.ras: image too large for its file: 2000 x 2000 pixels declared, 0 bytes of pixel data "
           "(more than 1000 pixels a byte)"], no_output),
+        ("decode high bits set", "high.ras", RAS_HIGH_WIDTH, ["decode", "IN", "OUT"], 3,
+         ["rasconv: high.ras: high-bits-set: ras_width: 4 to sunras.dll, 65540 to other readers"],
+         png_out((4, 3), rgb(E0, E1, E1, E0, E1, E0, E0, E1, E1, E1, E1, E1))),
         ("decode width 0", "empty.ras", RAS_EMPTY, ["decode", "IN", "OUT"], 1,
          ["rasconv: empty.ras: image has no pixels (width or height is 0)"], no_output),
         ("decode --alpha to PAM", "alpha.ras", pam_alpha_file(), ["decode", "IN", "OUT", "--alpha", "--to", "pam"], 0,

@@ -7,6 +7,7 @@
 
 bool DefectIsDamage(DefectKind kind) {
   switch (kind) {
+    case DEFECT_HIGH_BITS_SET:
     case DEFECT_TRUNCATED:
     case DEFECT_CUT_OFF_ESCAPE:
     case DEFECT_RUN_OVERFLOW:

@@ -3,12 +3,14 @@
 // Damage: defects after which the pixels written are not all the file's
 // own: data missing (truncated, cut-off-escape), runs that disagree with
 // the image's size (run-overflow), colours the file does not give
-// (index-beyond-map, unknown-map-type) and a layout guessed (unknown-type).
+// (index-beyond-map, unknown-map-type), a layout guessed (unknown-type) and
+// header fields that other readers read otherwise (high-bits-set).
 // Decode names each on standard error in check's words and still writes
 // what the plug-in recovers (exit status 3), or with --strict writes
 // nothing.  The other defects (trailing-data, length-mismatch,
 // unpadded-rows, odd-map-length, long-map, map-on-truecolor) leave every
 // pixel as the file means it: decode passes them over; check names them.
+// (no-pixels is refused as it always was: "image has no pixels".)
 //
 // Refused before the load: an image over the pixel limit or far larger
 // than its file holds (ReadCheckSize's rules on the pixel data after the
