@@ -18,7 +18,9 @@ void ReadOnce(const uint8_t *data, size_t size, bool keepDamaged) {
     FUZZ_CHECK(image.pixels == nullptr);
     return;
   }
-  FUZZ_CHECK(!r.padded || (keepDamaged && r.kind == READ_TRUNCATED && r.rowsMissing < r.rows));
+  // Padded: rows cut (truncated) or a plain raster broken by a bad token (corrupt).
+  FUZZ_CHECK(!r.padded || (keepDamaged && (r.kind == READ_TRUNCATED || r.kind == READ_CORRUPT) &&
+                           r.rowsMissing < r.rows));
   FUZZ_CHECK(image.pixels != nullptr && image.width > 0 && image.height > 0);
   FUZZ_CHECK(image.channels == 1 || image.channels == 3 || image.channels == 4);
   FUZZ_CHECK(image.sourceDepth == 1 || image.sourceDepth == 8 || image.sourceDepth == 24 ||

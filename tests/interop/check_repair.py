@@ -24,23 +24,9 @@ import tempfile
 
 from PIL import Image
 
-RASCONV, WINE_RUN = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+from interop import check, finish, run_rasconv as rasconv
+
 IM = "/usr/bin/convert"
-failures = []
-checks = 0
-
-
-def check(ok, what):
-    global checks
-    checks += 1
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def rasconv(*args):
-    r = subprocess.run(["sh", WINE_RUN, RASCONV] + list(args), capture_output=True)
-    return r.returncode, r.stdout.decode("latin-1")
 
 
 def header(w, h, depth, length, rtype=1, maptype=0, maplength=0):
@@ -357,9 +343,8 @@ def main():
     rc, _ = rasconv("repair", "truncated.ras")
     check(rc == 2, "repair without an output is a usage error (%d)" % rc)
 
-    print("%d checks, %d failed" % (checks, len(failures)))
     subprocess.run(["rm", "-rf", work])
-    return 1 if failures else 0
+    return finish()
 
 
 sys.exit(main())

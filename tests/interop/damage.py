@@ -8,7 +8,7 @@ image is written its pixels, read back by Pillow (Sun raster files of 1, 8
 and 24 bits directly, every other through `rasconv decode` to PNG or PAM,
 which the peer tests hold to netpbm, ImageMagick and Pillow).
 
-Arguments: RASCONV_EXE WINE_RUN.
+Arguments: RASCONV_EXE WINE_RUN (interop.py).
 """
 import io
 import os
@@ -21,26 +21,17 @@ import zlib
 
 from PIL import Image
 
-RASCONV, WINE_RUN = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+from interop import check, finish, run_rasconv
+
 LIMIT = 1 << 30
-failures = []
-checks = 0
-
-
-def check(ok, what):
-    global checks
-    checks += 1
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def rasconv(*args):
-    """Exit status, standard output and standard error (Wine's wrapper joins
-    the two streams: rasconv's lines on standard error all begin "rasconv:")."""
-    r = subprocess.run(["sh", WINE_RUN, RASCONV] + list(args), capture_output=True)
-    out = r.stdout.decode("latin-1").splitlines()
-    return r.returncode, [l for l in out if l.startswith("rasconv: ")], out
+    """Exit status, rasconv's messages (the lines that begin "rasconv: ")
+    and every output line."""
+    rc, text = run_rasconv(*args)
+    out = text.splitlines()
+    return rc, [l for l in out if l.startswith("rasconv: ")], out
 
 
 # ---- inputs ----
@@ -435,9 +426,8 @@ def main():
     rc, _, _ = rasconv("decode", "cut.ras", "huge.ras", "trail.ras", "--out-dir", "dir")
     check(rc == 1, "a run with a failed file exits 1 (%d)" % rc)
 
-    print("%d checks, %d failed" % (checks, len(failures)))
     subprocess.run(["rm", "-rf", work])
-    return 1 if failures else 0
+    return finish()
 
 
 sys.exit(main())
