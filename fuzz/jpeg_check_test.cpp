@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "testkit/bytes.h"
@@ -101,11 +99,6 @@ TEST(JpegCheck, NamesWhatItRefuses) {
            "pixels a byte)",
            static_cast<unsigned>(bomb.size()));
   EXPECT_STREQ(r.cause, want);
-}
-
-Bytes FileBytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Real files pass; cut anywhere after their first scan begins, they are

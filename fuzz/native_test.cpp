@@ -12,13 +12,12 @@
 #include <sanitizer/common_interface_defs.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "fuzz/native_host.h"
 #include "fuzz/targets.h"
+#include "testkit/bytes.h"
 
 namespace {
 
@@ -52,8 +51,7 @@ size_t RunFolders(const char *target, int (*fn)(const uint8_t *, size_t)) {
   size_t corpus = 0;
   for (const char *kind : {"corpus", "regressions"}) {
     for (const std::string &path : Files(std::string(FUZZ_DIR) + "/" + kind + "/" + target)) {
-      std::ifstream in(path, std::ios::binary);
-      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      Bytes bytes = FileBytes(path);
       current = path;
       for (bool full : {false, true}) {
         NativeHost::UseFullLimits(full);

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "testkit/bytes.h"
@@ -292,11 +290,6 @@ TEST(PngReader, Rounds16BitSamplesAsNetpbm) {
   EXPECT_EQ(png.Pixels(), Bytes(netpbm.pixels, netpbm.pixels + 9));
   EXPECT_EQ(png.Pixels(), (Bytes{0, 0, 1, 1, 127, 128, 254, 255, 255}));
   ImageFree(&netpbm);
-}
-
-Bytes FileBytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Real files: the pixels and palette that Pillow (or ImageMagick) reads.

@@ -5,10 +5,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "testkit/bytes.h"
 #include "tools/rasconv/bmp.h"
 #include "tools/rasconv/gif.h"
 #include "tools/rasconv/tga.h"
@@ -18,8 +17,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: read_dump FILE\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Bytes bytes = FileBytes(argv[1]);
   const uint8_t *d = bytes.data();
   uint32_t n = static_cast<uint32_t>(bytes.size());
   ReadOptions options = {0, false};

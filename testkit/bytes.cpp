@@ -2,6 +2,9 @@
 
 #include <stdio.h>
 
+#include <fstream>
+#include <iterator>
+
 Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -22,4 +25,9 @@ std::string Hex(const Bytes &b) {
 
 void PutBig32(Bytes &b, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) b.push_back((uint8_t)(v >> s));
+}
+
+Bytes FileBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

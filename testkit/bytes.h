@@ -1,5 +1,5 @@
 // Byte strings for tests, benchmarks and fuzz targets: building them from
-// parts, showing them, and reading big-endian words out of them.
+// parts or files, showing them, and reading big-endian words out of them.
 #pragma once
 
 #include <stddef.h>
@@ -15,6 +15,8 @@ Bytes Cat(std::initializer_list<Bytes> parts);
 Bytes Repeat(uint8_t value, size_t count);
 // "0a ff 80": two hexadecimal digits a byte, one space between.
 std::string Hex(const Bytes &b);
+// The whole of a file; empty when it does not open.
+Bytes FileBytes(const std::string &path);
 
 // The big-endian 32-bit value at p.
 inline uint32_t Big32(const uint8_t *p) {

@@ -5,7 +5,8 @@
 # (interoperability tests), stb (rasconv's image readers), zlib for the MinGW
 # target (rasconv's PNG writer and reader), 32-bit and 64-bit zlib and 64-bit
 # GoogleTest (the writer's native tests, under ASan and ThreadSanitizer),
-# hyperfine and GNU time (the converter benchmark), clang with its runtimes and multilib (the native sanitizer and
+# hyperfine and GNU time (the converter benchmark), procps (pgrep, in the
+# Linux launcher), clang with its runtimes and multilib (the native sanitizer and
 # fuzzing lane), qemu-user (the native lane runs a test under processor
 # models without SSE2), Pillow for Debian's /usr/bin/python3 (a peer in the
 # check and repair test).
@@ -17,7 +18,7 @@ need=""
 for p in cmake make binutils g++-mingw-w64-i686 googletest netpbm imagemagick \
          gcc-multilib g++-multilib clang libclang-rt-14-dev libstb-dev libz-mingw-w64-dev \
          lib32z1-dev zlib1g-dev libgtest-dev \
-         hyperfine time wine wine32:i386 qemu-user python3-pil; do
+         hyperfine time procps wine wine32:i386 qemu-user python3-pil; do
   have "$p" || need="$need $p"
 done
 [ -n "$need" ] || exit 0
