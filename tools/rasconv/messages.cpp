@@ -93,7 +93,10 @@ void OutcomeCause(const Outcome &o, char *text, size_t size) {
     case CAUSE_NO_ENTRY_POINT: snprintf(text, size, "no entry point %s", o.detail); return;
     case CAUSE_NO_MEMORY: snprintf(text, size, "out of memory"); return;
     case CAUSE_NOT_AN_IMAGE: snprintf(text, size, "not a PNG, JPEG, BMP, TGA, GIF, PBM, PGM, PPM or PAM image"); return;
-    case CAUSE_CORRUPT_IMAGE: snprintf(text, size, "image is corrupt or truncated"); return;
+    case CAUSE_UNREADABLE:
+    case CAUSE_TOO_LARGE: snprintf(text, size, "%s", o.detail); return;
+    case CAUSE_NO_PIXEL_DATA: snprintf(text, size, "no pixel data: %s", o.detail); return;
+    case CAUSE_DAMAGE_REFUSED: snprintf(text, size, "damaged; nothing written (--strict)"); return;
     case CAUSE_NO_PIXELS: snprintf(text, size, "image has no pixels (width or height is 0)"); return;
     case CAUSE_NO_ROWS: snprintf(text, size, "file holds no rows"); return;
     case CAUSE_CANNOT_REPAIR: snprintf(text, size, "cannot repair: %s", o.detail); return;
