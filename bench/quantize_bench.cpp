@@ -86,7 +86,8 @@ bool WritePpm(const char *path, const Image &image, const Reduced &r) {
 int OneFile(const char *in, int32_t colours, bool dither, const char *out) {
   std::vector<uint8_t> bytes;
   Image image;
-  if (!ReadFile(in, &bytes) || ReadNetpbm(bytes.data(), (uint32_t)bytes.size(), &image) != IMAGE_OK) {
+  const ReadOptions options = {0, false};
+  if (!ReadFile(in, &bytes) || ReadNetpbm(bytes.data(), (uint32_t)bytes.size(), &options, &image).kind != READ_OK) {
     fprintf(stderr, "quantize_bench: cannot read %s as netpbm\n", in);
     return 1;
   }

@@ -285,7 +285,8 @@ TEST(PngReader, Rounds16BitSamplesAsNetpbm) {
   Read png(Png(Header(9, 1, 16, 0), row));
   ASSERT_TRUE(png.ok) << png.r.cause;
   Image netpbm;
-  ASSERT_EQ(ReadNetpbm(pgm.data(), static_cast<uint32_t>(pgm.size()), &netpbm), IMAGE_OK);
+  const ReadOptions plain = {0, false};
+  ASSERT_EQ(ReadNetpbm(pgm.data(), static_cast<uint32_t>(pgm.size()), &plain, &netpbm).kind, READ_OK);
   EXPECT_EQ(png.Pixels(), Bytes(netpbm.pixels, netpbm.pixels + 9));
   EXPECT_EQ(png.Pixels(), (Bytes{0, 0, 1, 1, 127, 128, 254, 255, 255}));
   ImageFree(&netpbm);

@@ -24,23 +24,9 @@ import tempfile
 
 from PIL import Image
 
-RASCONV, WINE_RUN = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+from interop import check, finish, run_rasconv as rasconv
+
 IM = "/usr/bin/convert"
-failures = []
-checks = 0
-
-
-def check(ok, what):
-    global checks
-    checks += 1
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def rasconv(*args):
-    r = subprocess.run(["sh", WINE_RUN, RASCONV] + list(args), capture_output=True)
-    return r.returncode, r.stdout.decode("latin-1")
 
 
 def header(w, h, depth, length, rtype=1, maptype=0, maplength=0):
@@ -155,6 +141,12 @@ NOTES = [
     ("zero_width", [], 1, ["cannot repair: no-pixels: an image of 0 x 2 pixels"]),
     ("zero_height_rle", [], 1, ["cannot repair: no-pixels: an image of 4 x 0 pixels"]),
 ]
+
+
+def no_whole_row(name):
+    """Not one whole row of pixel data: decode refuses it (repair does not)."""
+    data, defects = CASES[name]
+    return defects.get("truncated") == int.from_bytes(data[10:12], "big")
 
 
 def defects_of(lines):
@@ -286,8 +278,16 @@ def main():
             rc, _ = rasconv("repair", src, name + ".fixed.ras")
             check(rc == 1 and not os.path.exists(name + ".fixed.ras"), "%s: repair refuses (%d)" % (name, rc))
             continue
+        # Damage (data missing or made up) is exit status 3, other defects 0.
+        damage = {"truncated", "cut-off-escape", "run-overflow", "index-beyond-map", "unknown-map-type",
+                  "unknown-type", "high-bits-set"}
         rc, _ = rasconv("decode", src, name + ".ppm")
-        check(rc == 0, "decode " + src)
+        if no_whole_row(name):  # decode refuses it; the pixels are those of its repair
+            check(rc == 1 and not os.path.exists(name + ".ppm"), "decode %s refused (%d)" % (src, rc))
+            rasconv("repair", src, name + ".want.ras")
+            rc, _ = rasconv("decode", name + ".want.ras", name + ".ppm")
+        else:
+            check(rc == (3 if damage & set(CASES[name][1]) else 0), "decode %s (%d)" % (src, rc))
         want = pixels(open(name + ".ppm", "rb").read())
         for rle in (False, True):
             out = name + (".rle" if rle else ".std") + ".ras"
@@ -343,9 +343,8 @@ def main():
     rc, _ = rasconv("repair", "truncated.ras")
     check(rc == 2, "repair without an output is a usage error (%d)" % rc)
 
-    print("%d checks, %d failed" % (checks, len(failures)))
     subprocess.run(["rm", "-rf", work])
-    return 1 if failures else 0
+    return finish()
 
 
 sys.exit(main())

@@ -73,11 +73,12 @@ done
 # length (octal), the map and the pixels (octal escapes), the colours
 # expected (_ for a space).  At 8 and 4 bits two entries, red and cyan, and
 # indices 0 1 5 and the depth's highest; at 1 bit one red entry and indices
-# 1 0 1 1.
+# 1 0 1 1.  Indices beyond the map are damage: written, exit status 3.
 while read -r depth maplength map data expected; do
   printf "\131\246\152\225\0\0\0\4\0\0\0\1\0\0\0\\$depth\0\0\0\4\0\0\0\1\0\0\0\1\0\0\0\\$maplength" >outrun$depth.ras
   printf "$map$data" >>outrun$depth.ras
-  rasconv decode outrun$depth.ras outrun$depth.png >/dev/null || fail "decode outrun$depth.ras"
+  rasconv decode outrun$depth.ras outrun$depth.png >/dev/null 2>&1
+  [ $? -eq 3 ] || fail "decode outrun$depth.ras: exit status not 3"
   printf "P3\n4 1\n255\n$expected\n" | tr _ ' ' >outrun$depth.ref.ppm
   pngsame "indices beyond the map at $depth (octal) bits" outrun$depth.png outrun$depth.ref.ppm
 done <<'EOF'

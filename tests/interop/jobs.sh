@@ -68,6 +68,7 @@ alike "check" check $many
 alike "check --json" check --json $ras
 alike "decode to PNG" decode $ras --out-dir out-1
 alike "decode to PAM" decode $many --out-dir out-1 --to pam --threads 3
+alike "decode, damage only" decode pal8.ras cut.ras rgb24.ras trailing.ras grey8.ras --out-dir out-1
 alike "encode" encode $images --out-dir out-1 --rle
 alike "repair" repair $many --out-dir out-1
 alike "repair --rle" repair $ras --out-dir out-1 --rle
@@ -95,6 +96,10 @@ for q in --quiet -q; do
   [ "$(cat q.err)" = "rasconv: short.ras: cannot repair: short-header: $(rasconv check short.ras | sed 's/^short.ras: short-header: //')" ] &&
     pass || fail "repair $q with a failure: '$(cat q.err)'"
 done
+# Damage is named however quiet the run.
+apart q.out q.err decode cut.ras cut.png -q
+rc=$?
+[ $rc -eq 3 ] && grep -q "^rasconv: cut.ras: truncated" q.err && pass || fail "decode of damage -q: exit $rc, '$(cat q.err)'"
 apart notes.out notes.err repair trailing.ras fixed.ras
 grep -q "^rasconv: trailing.ras: fixed trailing-data" notes.err && pass || fail "repair without --quiet: '$(cat notes.err)'"
 apart usage.out usage.err info pal8.ras --jobs 0

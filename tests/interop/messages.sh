@@ -37,13 +37,13 @@ expect 1 "rasconv: text.txt: not a Sun raster file" -- info text.txt
 expect 1 "rasconv: short.ras: file is truncated" -- info short.ras
 expect 1 "rasconv: missing.ras: cannot open file (no such file or directory)" -- decode missing.ras out.png
 expect 1 "rasconv: deep.ras: unsupported depth (16 bits per pixel)" -- decode deep.ras out.png
-expect 1 "rasconv: huge.ras: out of memory" -- decode huge.ras out.png
+expect 1 "rasconv: huge.ras: image too large: 65535 x 65535 pixels, limit 1073741824 pixels" -- decode huge.ras out.png
 expect 1 "rasconv: no/such/dir.png: cannot create file (no such file or directory)" -- decode good.ras no/such/dir.png
 expect 1 "rasconv: no/such/dir.ras: cannot create file (no such file or directory)" -- encode small.pbm no/such/dir.ras
 expect 1 "rasconv: /dev/full: cannot write file (disk full)" -- encode small.pbm /dev/full
 expect 1 "rasconv: wide.ras: image too large for a Sun raster file (65536 or more pixels wide or high)" -- encode wide.pbm wide.ras
 expect 1 "rasconv: text.txt: not a PNG, JPEG, BMP, TGA, GIF, PBM, PGM, PPM or PAM image" -- encode text.txt out.ras
-expect 1 "rasconv: cut.ppm: image is corrupt or truncated" -- encode cut.ppm out.ras
+expect 1 "rasconv: cut.ppm: truncated: 5 of 5 rows missing" -- encode cut.ppm out.ras
 expect 1 "rasconv: empty.ras: image has no pixels (width or height is 0)" -- decode empty.ras out.png
 out=$(sh "$WINE_RUN" alone/rasconv.exe info good.ras 2>&1)
 if [ $? -eq 1 ] && printf "%s\n" "$out" | grep -q "^rasconv: .*hostkernel.dll: cannot load library (it or a library it needs is missing)$"; then pass; else fail "rasconv without its DLLs: $out"; fi

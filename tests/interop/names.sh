@@ -69,7 +69,7 @@ cp plain.ras b/x.ras
 expect 1 "rasconv: meet/x.png: output of both a/x.ras and b/x.ras; nothing written" -- decode a/x.ras b/x.ras --out-dir meet
 [ ! -e meet ] && pass || fail "colliding outputs: meet/ was made: $(ls meet)"
 cp small.ppm same.ppm
-expect 1 "rasconv: same.ppm: output is also an input of the run; nothing written" -- encode same.ppm same.ppm
+expect 1 "rasconv: same.ppm: output is also an input of the run; nothing written" -- encode same.ppm same.ppm --to ras  # --to ras: past the extension rule
 cmp -s small.ppm same.ppm && pass || fail "encode same.ppm same.ppm changed it"
 
 # Targets: read-only refused and kept, a link followed, a directory or a

@@ -1,7 +1,8 @@
 // How often each command opens and reads its input: the plug-in's calls and
 // the converter's own whole-file reads all go through the host's I/O table,
 // which the test wraps with counters.  decode loads a file once (the probe
-// aside), also when its colour map is shorter than its depth allows.
+// and the damage check's whole-file read aside), also when its colour map is
+// shorter than its depth allows.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -110,9 +111,11 @@ TEST_F(RasconvCallsTest, EachCommandOpensAndReadsItsInputAsFewTimesAsItMust) {
   } cases[] = {
       // the probe: one open, the 30 header bytes
       {"info", CommandInfo, "calls.ras", nullptr, {1, 1}, CAUSE_NONE},
-      // probe, then one load: bytes 22 to 31, the map, the pixels
-      {"decode to PNG, short map", CommandDecode, "calls.ras", "calls.png", {2, 4}, CAUSE_NONE},
-      {"decode to PPM", CommandDecode, "calls.ras", "calls.out.ppm", {2, 4}, CAUSE_NONE},
+      // the whole file for the damage check (as check reads it), the probe,
+      // then one load: bytes 22 to 31, the map, the pixels.  The file's
+      // indices pass its map: written, and named as damage.
+      {"decode to PNG, short map", CommandDecode, "calls.ras", "calls.png", {3, 5}, CAUSE_NONE},
+      {"decode to PPM", CommandDecode, "calls.ras", "calls.out.ppm", {3, 5}, CAUSE_NONE},
       // the whole file, once
       {"check", CommandCheck, "calls.ras", nullptr, {1, 1}, CAUSE_DEFECTS_FOUND},
       {"encode", CommandEncode, "calls.ppm", "calls.out.ras", {1, 1}, CAUSE_NONE},

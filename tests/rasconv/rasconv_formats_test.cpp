@@ -25,33 +25,80 @@ std::string Pam(int depth, int maxval, const char *type, const std::string &rast
 TEST(NetpbmReader, HeadersAcceptedAndRefused) {
   struct Case {
     std::string file;
-    ImageStatus status;
+    ReadKind kind;
     int32_t width, channels;
     uint8_t first;  // the first sample read
   } cases[] = {
       // comments anywhere in a header, white space after them skipped
-      {B("P2 # comment\n3 1 255 7 8 9"), IMAGE_OK, 3, 1, 7},
-      {B("P2\n# one\n  # two\n\t3 # w\n 1\n255\n9 8 7"), IMAGE_OK, 3, 1, 9},
-      {B("P5 #c\n  2 1 #c\n 255\n\x05\x06"), IMAGE_OK, 2, 1, 5},
-      {B("P1\n# c\n2 1\n1 0"), IMAGE_OK, 2, 1, 0},
-      {B("P3 2 1 255 # c\n 1 2 3 # c\n 4 5 6"), IMAGE_OK, 2, 3, 1},
+      {B("P2 # comment\n3 1 255 7 8 9"), READ_OK, 3, 1, 7},
+      {B("P2\n# one\n  # two\n\t3 # w\n 1\n255\n9 8 7"), READ_OK, 3, 1, 9},
+      {B("P5 #c\n  2 1 #c\n 255\n\x05\x06"), READ_OK, 2, 1, 5},
+      {B("P1\n# c\n2 1\n1 0"), READ_OK, 2, 1, 0},
+      {B("P3 2 1 255 # c\n 1 2 3 # c\n 4 5 6"), READ_OK, 2, 3, 1},
       // PAM: BLACKANDWHITE takes maxval 1 alone, with or without alpha
-      {Pam(1, 1, "BLACKANDWHITE", B("\x01")), IMAGE_OK, 1, 1, 255},
-      {Pam(1, 255, "BLACKANDWHITE", B("\x01")), IMAGE_CORRUPT, 0, 0, 0},
-      {Pam(2, 1, "BLACKANDWHITE_ALPHA", B("\x01\x01")), IMAGE_OK, 1, 4, 255},
-      {Pam(2, 255, "BLACKANDWHITE_ALPHA", B("\x01\x01")), IMAGE_CORRUPT, 0, 0, 0},
-      {Pam(1, 255, "GRAYSCALE", B("\x80")), IMAGE_OK, 1, 1, 128},
-      {Pam(3, 255, "GRAYSCALE", B("\x80\x80\x80")), IMAGE_NOT_RECOGNISED, 0, 0, 0},
+      {Pam(1, 1, "BLACKANDWHITE", B("\x01")), READ_OK, 1, 1, 255},
+      {Pam(1, 255, "BLACKANDWHITE", B("\x01")), READ_CORRUPT, 0, 0, 0},
+      {Pam(2, 1, "BLACKANDWHITE_ALPHA", B("\x01\x01")), READ_OK, 1, 4, 255},
+      {Pam(2, 255, "BLACKANDWHITE_ALPHA", B("\x01\x01")), READ_CORRUPT, 0, 0, 0},
+      {Pam(1, 255, "GRAYSCALE", B("\x80")), READ_OK, 1, 1, 128},
+      {Pam(3, 255, "GRAYSCALE", B("\x80\x80\x80")), READ_UNSUPPORTED, 0, 0, 0},
   };
   for (const Case &c : cases) {
     Image image;
-    ImageStatus status = ReadNetpbm(reinterpret_cast<const uint8_t *>(c.file.data()),
-                                    static_cast<uint32_t>(c.file.size()), &image);
-    EXPECT_EQ(status, c.status) << c.file;
-    if (status != IMAGE_OK) continue;
+    const ReadOptions options = {0, false};
+    ReadResult r = ReadNetpbm(reinterpret_cast<const uint8_t *>(c.file.data()), static_cast<uint32_t>(c.file.size()),
+                              &options, &image);
+    EXPECT_EQ(r.kind, c.kind) << c.file;
+    if (r.kind != READ_OK) continue;
     EXPECT_EQ(image.width, c.width) << c.file;
     EXPECT_EQ(image.channels, c.channels) << c.file;
     EXPECT_EQ(image.pixels[0], c.first) << c.file;
+    ImageFree(&image);
+  }
+}
+
+// What the reader says about a raster it cannot take whole, and what it
+// keeps when asked to: rows as far as they go, the rest zero.
+TEST(NetpbmReader, DamageNamedAndKeptOnRequest) {
+  struct Case {
+    std::string file;
+    bool keep;
+    ReadKind kind;
+    const char *cause;
+    bool padded;
+    std::string pixels;  // when an image results
+  } cases[] = {
+      {B("P5 2 3 255\n\x01\x02\x03"), false, READ_TRUNCATED, "truncated: 2 of 3 rows missing", false, ""},
+      {B("P5 2 3 255\n\x01\x02\x03"), true, READ_TRUNCATED, "truncated: 2 of 3 rows missing", true,
+       B("\x01\x02\x00\x00\x00\x00")},
+      {B("P2 2 2 255 1 2 3"), true, READ_TRUNCATED, "truncated: 1 of 2 rows missing", true, B("\x01\x02\x03\x00")},
+      {B("P2 2 2 255 1 2 x 4"), false, READ_CORRUPT, "corrupt: a token not a sample, 1 of 2 rows missing", false, ""},
+      {B("P5 2 3 255\n"), true, READ_TRUNCATED, "truncated: 3 of 3 rows missing", false, ""},  // not one row
+      {B("P5 0 3 255\n"), false, READ_CORRUPT, "image has no pixels (width or height is 0)", false, ""},
+      {B("P5 2 1 0\n\x00\x00"), false, READ_UNSUPPORTED, "unsupported maxval 0 (1 to 65535)", false, ""},
+      {B("P5 4000 4000 255\n\x00"), true, READ_TOO_LARGE,
+       "image too large for its file: 4000 x 4000 pixels declared, 1 bytes of pixel data (more than 8 pixels a byte)",
+       false, ""},
+      {Pam(4, 255, "CMYK", B("\0\0\0\0")), false, READ_UNSUPPORTED, "unsupported PAM tuple type CMYK (depth 4)",
+       false, ""},
+      {Pam(3, 255, "GRAYSCALE", B("\0\0\0")), false, READ_UNSUPPORTED,
+       "unsupported PAM depth 3 for tuple type GRAYSCALE", false, ""},
+      {B("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 5\nMAXVAL 255\nENDHDR\n\0\0\0\0\0"), false, READ_UNSUPPORTED,
+       "unsupported PAM depth 5", false, ""},
+      {B("P7\nWIDTH 1\nHEIGHT 1\nMAXVAL 255\nENDHDR\n\0"), false, READ_CORRUPT, "corrupt: PAM header without DEPTH",
+       false, ""},
+  };
+  for (const Case &c : cases) {
+    Image image;
+    const ReadOptions options = {0, c.keep};
+    ReadResult r = ReadNetpbm(reinterpret_cast<const uint8_t *>(c.file.data()), static_cast<uint32_t>(c.file.size()),
+                              &options, &image);
+    EXPECT_EQ(r.kind, c.kind) << c.file;
+    EXPECT_STREQ(r.cause, c.cause) << c.file;
+    EXPECT_EQ(r.padded, c.padded) << c.file;
+    EXPECT_EQ(image.pixels != nullptr, c.padded) << c.file;
+    if (!image.pixels) continue;
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(image.pixels), c.pixels.size()), c.pixels) << c.file;
     ImageFree(&image);
   }
 }

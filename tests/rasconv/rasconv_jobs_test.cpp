@@ -92,7 +92,7 @@ int RunFile(PluginHost *host, int index, void *context) {
   }
   TextPrint(stdout, "file %d\n", index);
   Sleep(static_cast<DWORD>(7 - index % 7));
-  if (index % 3 == 0) ReportOutcome(Failed(CAUSE_CORRUPT_IMAGE, "x"));
+  if (index % 3 == 0) ReportOutcome(Failed(CAUSE_NO_MEMORY, "x"));
   TextPrint(stdout, "file %d again\n", index);
   if (ReadsInput(index, nullptr)) w->inputRunning--;
   w->running--;
@@ -104,7 +104,7 @@ TEST(Jobs, TextInInputOrderStatusesOredAtMostJobsAtOnce) {
   std::string wantOut, wantErr;
   for (int i = 0; i < FILES; i++) {
     wantOut += "file " + std::to_string(i) + "\nfile " + std::to_string(i) + " again\n";
-    if (i % 3 == 0) wantErr += "rasconv: x: image is corrupt or truncated\n";
+    if (i % 3 == 0) wantErr += "rasconv: x: out of memory\n";
   }
   for (int jobs : {2, 3, 8}) {
     SCOPED_TRACE(jobs);

@@ -30,7 +30,11 @@ void PrintDefects(const char *file, const Analysis &a, bool json) {
     if (!d.found) continue;
     DefectKind kind = static_cast<DefectKind>(k);
     if (json) PrintDefectJson(kind, d, first);
-    else TextPrint(stdout, "%s: %s: %s\n", file, DefectName(kind), d.detail);
+    else {
+      char line[DEFECT_LINE];
+      DefectLine(a, kind, line, sizeof line);
+      TextPrint(stdout, "%s: %s\n", file, line);
+    }
     first = false;
   }
   if (json) TextPrint(stdout, "]}\n");
@@ -38,6 +42,10 @@ void PrintDefects(const char *file, const Analysis &a, bool json) {
 }
 
 }  // namespace
+
+void DefectLine(const Analysis &a, DefectKind kind, char *text, size_t size) {
+  snprintf(text, size, "%s: %s", DefectName(kind), a.defects[kind].detail);
+}
 
 bool AnalyseFile(HostFiles *files, const char *file, Analysis *analysis, uint32_t *error) {
   uint8_t *data = nullptr;

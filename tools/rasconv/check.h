@@ -7,10 +7,16 @@
 #ifndef RASCONV_CHECK_H
 #define RASCONV_CHECK_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "tools/rasconv/analyse.h"
 #include "tools/rasconv/host_io.h"
+
+// The text check prints for a defect after the file's name: "DEFECT: detail",
+// in a buffer of DEFECT_LINE bytes (the longest name and detail fit).
+static const size_t DEFECT_LINE = sizeof(Defect::detail) + 32;
+void DefectLine(const Analysis &a, DefectKind kind, char *text, size_t size);
 
 // Reads and analyses a file; false (with *error set) when it cannot be read.
 bool AnalyseFile(HostFiles *files, const char *file, Analysis *analysis, uint32_t *error);

@@ -17,6 +17,7 @@ struct Colours {
   bool greyRamp;            // index i is grey level i of the depth: a grey image
   bool grey;                // every entry is grey
   bool blackWhite;          // every entry is black or white
+  bool alpha;               // 32 bits: the pad byte is alpha (decode --alpha)
 };
 
 // The palette of `count` entries (PluginPalette's) and the colour order.
@@ -36,5 +37,8 @@ inline const uint8_t *ColourAt(const Colours *c, const uint8_t *row, int32_t x, 
   rgb[2] = c->rgbOrder ? p[2] : p[0];
   return rgb;
 }
+
+// The alpha of pixel x of a 32-bit row: its pad byte.
+inline uint8_t AlphaAt(const uint8_t *row, int32_t x) { return row[4 * x]; }
 
 #endif

@@ -21,7 +21,18 @@ struct CommandOptions {
   bool standard;       // repair: standard output, said explicitly
   int jobs;            // files at once, each on a thread of its own
   bool quiet;          // no progress bar, no notes about what went well
+  uint64_t maxPixels;  // decode, encode: the largest image read; 0: no limit
+  bool strict;         // decode: damaged input refused, nothing written
+  bool alpha;          // decode: a 32-bit file's pad byte is alpha
+  bool keepDamaged;    // encode: damaged input converted as far as it reads
+  bool noDither;       // encode: colour reduced to 4 or 8 bits without error diffusion
+  bool help;           // COMMAND --help: its usage, nothing run
 };
+
+// The default of --max-pixels: 2^30 (32768 x 32768).  A 32-bit process has
+// 4 GB of address space at most: an image of more pixels than this cannot
+// be held at four bytes a pixel, and one of this many is a gigabyte at one.
+static const uint64_t DEFAULT_MAX_PIXELS = 1ull << 30;
 
 // `out` is null for the commands that write no file.
 typedef Outcome (*CommandFn)(PluginHost *host, const char *in, const char *out, const CommandOptions *o);

@@ -76,9 +76,10 @@ bool ConversionPrepare(Conversion *c, const Image *image, int32_t depth) {
   c->image = image;
   c->depth = depth;
   if (depth > 8) return true;
-  if (image->paletteCount > 0 && image->paletteCount <= (1 << depth)) {
+  int32_t entries = ImageIndexEntries(image);
+  if (entries > 0 && entries <= (1 << depth)) {
     c->indexed = true;
-    c->colorCount = image->paletteCount;
+    c->colorCount = entries;
     memcpy(c->palette, image->palette, sizeof c->palette[0] * static_cast<size_t>(image->paletteCount));
     return true;
   }

@@ -21,7 +21,8 @@ struct Conversion {
 
 // Chooses the palette for depths up to 8; false when memory runs out.  An
 // indexed image keeps its indices and palette when the depth holds them all
-// (callers expand it to colour otherwise).
+// (callers expand it to colour otherwise), the palette extended with black
+// as far as the indices reach, so that the file names a colour for each.
 bool ConversionPrepare(Conversion *c, const Image *image, int32_t depth);
 // Writes row y in the file's layout into `out`, a row of zero bytes.
 void ConversionRow(const Conversion *c, int32_t y, uint8_t *out);

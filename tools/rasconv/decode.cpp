@@ -1,12 +1,16 @@
-// decode: the probe, then one load with the summary it filled.  Decode
-// streams: each row goes from the row callback through the output writer
-// to the file, so that the converter holds a few rows of pixels whatever
-// the image size.
+// decode: the file's analysis (its bytes read once, as check reads them,
+// and let go before the load), the probe, then one load with the summary it
+// filled.  Decode streams: each row goes from the row callback through the
+// output writer to the file, so that the converter holds a few rows of
+// pixels whatever the image size.
+#include <stdlib.h>
 #include <string.h>
 
 #include "tools/rasconv/commands.h"
+#include "tools/rasconv/damage.h"
 #include "tools/rasconv/image_output.h"
 #include "tools/rasconv/progress.h"
+#include "tools/rasconv/whole_file.h"
 
 namespace {
 
@@ -16,6 +20,7 @@ struct Decoding {
   const char *out;
   ImageOutputSpec spec;
   int32_t depth;
+  bool alpha;    // --alpha: a 32-bit file's pad byte is alpha
   bool started;  // the first row came: the colours are known, the output made
   Colours colours;
   ImageOutput output;
@@ -28,6 +33,7 @@ bool Start(Decoding *d, const HostBitmap *bitmap) {
   uint8_t palette[256][3];
   int32_t count = d->depth <= 8 ? PluginPalette(d->host, bitmap, d->depth, palette) : 0;
   ColoursTake(&d->colours, d->depth, bitmap->colorOrder == 0, palette, count);
+  d->colours.alpha = d->alpha && d->depth == 32;
   return ImageOutputBegin(&d->output, d->out, &d->spec, &d->colours);
 }
 
@@ -43,6 +49,17 @@ int32_t SUNRAS_CALL OnRow(FileSummary *, HostBitmap *bitmap, uint8_t *row, int32
   return RESULT_SUCCESS;
 }
 
+// The defects of IN, and the refusal of a file too large or without pixel
+// data (damage.h); the bytes are freed before the load reads the file.
+Outcome Analyse(PluginHost *host, const char *in, const CommandOptions *o, Analysis *a) {
+  uint8_t *data = nullptr;
+  uint32_t size = 0, error = 0;
+  if (!ReadWholeFile(&host->files, in, &data, &size, &error)) return Failed(CAUSE_CANNOT_OPEN, in, error);
+  AnalyseRaster(data, size, a);
+  free(data);
+  return DamageRefusal(*a, size, o->maxPixels, in);
+}
+
 }  // namespace
 
 OutputKind DecodeOutputKind(const char *out, const CommandOptions *o) {
@@ -52,10 +69,15 @@ OutputKind DecodeOutputKind(const char *out, const CommandOptions *o) {
 }
 
 Outcome CommandDecode(PluginHost *host, const char *in, const char *out, const CommandOptions *o) {
+  Analysis analysis;
+  Outcome analysed = Analyse(host, in, o, &analysis);
   FileSummary summary;
-  Outcome probed = PluginProbe(host, in, &summary);
+  Outcome probed = OutcomeDone(analysed) ? PluginProbe(host, in, &summary) : analysed;
   if (!OutcomeDone(probed)) return probed;
   if (summary.width == 0 || summary.height == 0) return Failed(CAUSE_NO_PIXELS, in);
+  bool damaged = AnalysisDamaged(analysis);
+  if (damaged) NameDamage(analysis, in);
+  if (damaged && o->strict) return Failed(CAUSE_DAMAGE_REFUSED, in);
 
   Decoding d;
   memset(&d, 0, sizeof d);
@@ -67,6 +89,7 @@ Outcome CommandDecode(PluginHost *host, const char *in, const char *out, const C
   d.spec.level = o->fast ? 1 : 6;
   d.spec.threads = o->threads;
   d.depth = summary.bitsPerPixel;
+  d.alpha = o->alpha;
   ProgressStart(&d.progress, "decoding", in);
   HostBitmap bitmap;
   int32_t result = PluginLoad(host, in, &summary, &bitmap, OnRow, &d);
@@ -74,5 +97,6 @@ Outcome CommandDecode(PluginHost *host, const char *in, const char *out, const C
   if (!d.started) return OutcomeDone(loaded) ? Failed(CAUSE_NO_ROWS, in) : loaded;
   Outcome outcome = ImageOutputEnd(&d.output, loaded);
   ProgressEnd(&d.progress);
+  outcome.damaged = damaged;
   return outcome;
 }

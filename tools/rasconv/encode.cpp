@@ -6,6 +6,8 @@
 #include "tools/rasconv/commands.h"
 #include "tools/rasconv/convert.h"
 #include "tools/rasconv/image_file.h"
+#include "tools/rasconv/image_reduce.h"
+#include "tools/rasconv/messages.h"
 #include "tools/rasconv/plugin_save.h"
 #include "tools/rasconv/progress.h"
 #include "tools/rasconv/replace.h"
@@ -24,25 +26,44 @@ void EncodeRow(void *context, int32_t y, uint8_t *out) {
   ProgressUpdate(&e->progress, static_cast<uint32_t>(y + 1), static_cast<uint32_t>(e->image.height));
 }
 
-Outcome ReadFailed(const char *in, ImageStatus status, uint32_t error) {
-  switch (status) {
-    case IMAGE_CANNOT_OPEN: return Failed(CAUSE_CANNOT_OPEN, in, error);
-    case IMAGE_NOT_RECOGNISED: return Failed(CAUSE_NOT_AN_IMAGE, in);
-    case IMAGE_CORRUPT: return Failed(CAUSE_CORRUPT_IMAGE, in);
-    default: return Failed(CAUSE_NO_MEMORY, in);
+// The image read with the command's limits; a damaged image kept with
+// --keep-damaged is named on standard error and marks the outcome.
+Outcome Read(PluginHost *host, const char *in, const CommandOptions *o, Image *image) {
+  ReadOptions options = {o->maxPixels, o->keepDamaged};
+  ReadResult r;
+  uint32_t error = 0;
+  if (!ReadImage(&host->files, in, &options, image, &r, &error)) return Failed(CAUSE_CANNOT_OPEN, in, error);
+  if (r.kind == READ_OK) return Done();
+  if (r.padded) {
+    Warning(in, "%s", r.cause);
+    Outcome kept = Done();
+    kept.damaged = true;
+    return kept;
+  }
+  switch (r.kind) {
+    case READ_NOT_THIS_FORMAT: return Failed(CAUSE_NOT_AN_IMAGE, in);
+    case READ_NO_MEMORY: return Failed(CAUSE_NO_MEMORY, in);
+    case READ_TOO_LARGE: return FailedWith(CAUSE_TOO_LARGE, in, "%s", r.cause);
+    default: return FailedWith(CAUSE_UNREADABLE, in, "%s", r.cause);
   }
 }
 
 // The image's pixels as the file gets them; the outcome names IN.
-Outcome Prepare(PluginHost *host, const char *in, int32_t depth, Encoding *e, SaveSource *source) {
-  uint32_t error = 0;
-  ImageStatus status = ReadImage(&host->files, in, &e->image, &error);
-  if (status != IMAGE_OK) return ReadFailed(in, status, error);
-  if (depth == 0) depth = e->image.sourceDepth;
+Outcome Prepare(PluginHost *host, const char *in, const CommandOptions *o, Encoding *e, SaveSource *source) {
+  Outcome read = Read(host, in, o, &e->image);
+  if (!OutcomeDone(read)) return read;
+  // An indexed image gets the least depth that holds its entries; others
+  // the depth of their file.
+  int32_t entries = ImageIndexEntries(&e->image);
+  int32_t depth = o->depth ? o->depth : entries ? ReadIndexDepth(entries) : e->image.sourceDepth;
   // Indices that the depth cannot hold (or a colour depth) need the colours.
   const Image &image = e->image;
-  bool expand = image.paletteCount > 0 && (depth > 8 || image.paletteCount > (1 << depth));
-  if ((expand && !ImageExpandPalette(&e->image)) || !ConversionPrepare(&e->conversion, &e->image, depth))
+  bool expand = entries > 0 && (depth > 8 || entries > (1 << depth));
+  if (expand && !ImageExpandPalette(&e->image)) return Failed(CAUSE_NO_MEMORY, in);
+  // Colour at 4 or 8 bits: an adaptive palette, dithered unless --no-dither.
+  bool reduce = (depth == 4 || depth == 8) && image.channels >= 3;
+  if ((reduce && !ImageReduceColours(&e->image, 1 << depth, !o->noDither)) ||
+      !ConversionPrepare(&e->conversion, &e->image, depth))
     return Failed(CAUSE_NO_MEMORY, in);
   source->width = image.width;
   source->height = image.height;
@@ -51,7 +72,7 @@ Outcome Prepare(PluginHost *host, const char *in, int32_t depth, Encoding *e, Sa
   memcpy(source->palette, e->conversion.palette, sizeof source->palette);
   source->row = EncodeRow;
   source->context = e;
-  return Done();
+  return read;
 }
 
 }  // namespace
@@ -61,13 +82,15 @@ Outcome CommandEncode(PluginHost *host, const char *in, const char *out, const C
   memset(&e, 0, sizeof e);
   ProgressStart(&e.progress, "encoding", out);  // from the start: reading a large image counts too
   SaveSource source;
-  Outcome outcome = Prepare(host, in, o->depth, &e, &source);
+  Outcome outcome = Prepare(host, in, o, &e, &source);
   bool prepared = OutcomeDone(outcome);
   Replacement target;  // the plug-in writes a temporary file, which replaces OUT once saved
+  bool damaged = outcome.damaged;
   if (prepared) outcome = ReplacementBegin(&target, out);
   if (prepared && OutcomeDone(outcome)) {
     outcome = PluginSave(host, out, ReplacementPath(&target), &source, o->rle);
     outcome = ReplacementEnd(&target, outcome);
+    outcome.damaged = damaged;
   }
   if (prepared) ProgressEnd(&e.progress);  // a file that cannot be read shows no finished bar
   ImageFree(&e.image);

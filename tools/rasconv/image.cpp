@@ -25,6 +25,15 @@ void ImageFree(Image *image) {
   image->pixels = nullptr;
 }
 
+int32_t ImageIndexEntries(const Image *image) {
+  if (image->paletteCount <= 0 || image->channels != 1) return 0;
+  size_t n = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
+  int32_t entries = image->paletteCount;
+  for (size_t i = 0; i < n && entries < 256; i++)
+    if (image->pixels[i] >= entries) entries = image->pixels[i] + 1;
+  return entries;
+}
+
 bool ImageExpandPalette(Image *image) {
   if (image->paletteCount <= 0 || image->channels != 1) return true;
   Image rgb;

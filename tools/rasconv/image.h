@@ -22,6 +22,10 @@ struct Image {
 bool ImageAllocate(Image *image, int32_t width, int32_t height, int32_t channels);
 void ImageFree(Image *image);
 
+// The palette entries an indexed image needs: its own, or as many as its
+// highest index reaches when that lies beyond them (0 when not indexed).
+int32_t ImageIndexEntries(const Image *image);
+
 // Expands an indexed image to red-green-blue in place of its indices.
 bool ImageExpandPalette(Image *image);
 

@@ -8,10 +8,14 @@
 
 #include "tools/rasconv/host_io.h"
 #include "tools/rasconv/image.h"
-#include "tools/rasconv/image_status.h"
+#include "tools/rasconv/read_result.h"
 
 // Reads the image at `path` ("-": standard input) through the host's I/O
-// table; *systemError is set when the file cannot be read.
-ImageStatus ReadImage(HostFiles *files, const char *path, Image *image, uint32_t *systemError);
+// table with the readers' limits and damage rule (read_result.h): false,
+// with *systemError, when the file cannot be read; else *result says what
+// the readers made of it, the image holding pixels when it is READ_OK or
+// padded.
+bool ReadImage(HostFiles *files, const char *path, const ReadOptions *options, Image *image, ReadResult *result,
+               uint32_t *systemError);
 
 #endif

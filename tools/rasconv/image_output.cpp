@@ -32,7 +32,7 @@ bool BeginPng(ImageOutput *w, const ImageOutputSpec *spec) {
   f.width = w->width;
   f.height = w->height;
   f.bitDepth = c->depth <= 8 ? c->depth : 8;
-  f.colour = c->depth > 8 ? PNG_RGB : c->greyRamp ? PNG_GREY : PNG_INDEXED;
+  f.colour = c->depth > 8 ? (c->alpha ? PNG_RGBA : PNG_RGB) : c->greyRamp ? PNG_GREY : PNG_INDEXED;
   f.paletteCount = c->count;
   memcpy(f.palette, c->palette, sizeof f.palette);
   w->held = f.colour == PNG_INDEXED && c->count < (1 << c->depth);
@@ -43,8 +43,8 @@ bool BeginPng(ImageOutput *w, const ImageOutputSpec *spec) {
                    : PngWriterBegin(&f, spec->level, spec->threads, WriteOut, &w->file);
   if (!w->png) return Fail(w);
   if (c->depth <= 8 || (c->rgbOrder && c->depth == 24)) return true;  // rows go as they are
-  uint32_t bytes = 0;  // colours reordered, red first
-  if (UnpaddedRowLength(24, static_cast<int32_t>(w->width), &bytes))
+  uint32_t bytes = 0;  // colours reordered, red first, alpha last
+  if (UnpaddedRowLength(c->alpha ? 32 : 24, static_cast<int32_t>(w->width), &bytes))
     w->line = static_cast<uint8_t *>(malloc(bytes));
   return w->line != nullptr || Fail(w);
 }
@@ -66,9 +66,11 @@ const uint8_t *PngLine(ImageOutput *w, const uint8_t *row) {
     }
   }
   if (!w->line) return row;
+  const uint32_t size = c->alpha ? 4 : 3;
   for (uint32_t x = 0; x < w->width; x++) {
     uint8_t rgb[3];
-    memcpy(w->line + 3 * x, ColourAt(c, row, static_cast<int32_t>(x), rgb), 3);
+    memcpy(w->line + size * x, ColourAt(c, row, static_cast<int32_t>(x), rgb), 3);
+    if (c->alpha) w->line[size * x + 3] = AlphaAt(row, static_cast<int32_t>(x));
   }
   return w->line;
 }

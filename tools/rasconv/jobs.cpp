@@ -5,6 +5,7 @@
 
 #include "tools/rasconv/failable.h"
 #include "tools/rasconv/job_text.h"
+#include "tools/rasconv/outcome.h"
 #include "tools/rasconv/progress.h"
 #include "tools/rasconv/text_out.h"
 
@@ -94,7 +95,7 @@ int PrintInOrder(Runner *r) {
     if (s->text.used) ProgressBreakLine();  // the bar stays on its line while files print nothing
     JobTextDrain(&s->text, Put);
     fflush(stdout);
-    status |= s->status;
+    status = WorseStatus(status, s->status);
     pthread_mutex_lock(&r->lock);
     s->done = false;
     r->printed = i + 1;

@@ -21,8 +21,8 @@ struct JobPlan {
   const char *verb;  // for the bar of the files done ("decoding")
 };
 
-// Runs every file; the exit statuses of the files, or-ed.  -1 when no
-// thread could start: then nothing has run.
+// Runs every file; the worst of the files' exit statuses (WorseStatus).
+// -1 when no thread could start: then nothing has run.
 int RunJobs(const PluginHost *loaded, const JobPlan *plan);
 
 #endif

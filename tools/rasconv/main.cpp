@@ -29,8 +29,14 @@ enum {
   OPT_DEPTH = 32,
   OPT_RLE = 64,
   OPT_STD = 128,
-  OPT_JOBS = 256,
-  OPT_QUIET = 512,
+  OPT_STRICT = 256,
+  OPT_KEEP_DAMAGED = 512,
+  OPT_MAX_PIXELS = 1024,
+  OPT_HELP = 2048,  // every command: its usage
+  OPT_ALPHA = 4096,
+  OPT_NO_DITHER = 8192,
+  OPT_JOBS = 16384,  // every command: files at once
+  OPT_QUIET = 32768, // every command: no bar, no notes
 };
 
 struct Command {
@@ -42,6 +48,7 @@ struct Command {
   // Whether OUT names a file the command can write; null: any name.
   bool (*takesOutput)(const char *out, const CommandOptions *o);
   const char *outputRule;  // the usage error for a refused OUT
+  const char *usage;       // its lines of the usage
 };
 
 bool DecodeTakes(const char *out, const CommandOptions *o) {
@@ -49,38 +56,62 @@ bool DecodeTakes(const char *out, const CommandOptions *o) {
   return kind != OUTPUT_NONE && kind != OUTPUT_RAS;
 }
 
+// Sun raster files go by several extensions; a name without one (a device,
+// "-") is taken as it is, any other extension only with --to ras.
+bool EncodeTakes(const char *out, const CommandOptions *o) {
+  static const char *const SUN_RASTER[] = {"ras", "sun", "rs", "im1", "im4", "im8", "im24", "im32", "rast"};
+  const char *dot = strrchr(out, '.');
+  if (o->to == OUTPUT_RAS || !dot || strpbrk(dot, "/\\")) return true;
+  for (const char *ext : SUN_RASTER)
+    if (!lstrcmpiA(dot + 1, ext)) return true;
+  return false;
+}
+
 const Command COMMANDS[] = {
-    {"info", false, OUTPUT_NONE, OPT_JSON | OPT_JOBS | OPT_QUIET, CommandInfo, nullptr, nullptr},
-    {"check", false, OUTPUT_NONE, OPT_JSON | OPT_JOBS | OPT_QUIET, CommandCheck, nullptr, nullptr},
-    {"decode", true, OUTPUT_PNG, OPT_OUT_DIR | OPT_TO | OPT_THREADS | OPT_FAST | OPT_JOBS | OPT_QUIET, CommandDecode, DecodeTakes,
-     "%s: output must end in .png, .ppm, .pgm, .pbm or .pam"},
-    {"encode", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_TO | OPT_DEPTH | OPT_RLE | OPT_JOBS | OPT_QUIET, CommandEncode, nullptr, nullptr},
-    {"repair", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_RLE | OPT_STD | OPT_JOBS | OPT_QUIET, CommandRepair, nullptr, nullptr},
+    {"info", false, OUTPUT_NONE, OPT_JSON, CommandInfo, nullptr, nullptr, "  rasconv info FILE.ras... [--json]\n"},
+    {"check", false, OUTPUT_NONE, OPT_JSON, CommandCheck, nullptr, nullptr, "  rasconv check FILE.ras... [--json]\n"},
+    {"decode", true, OUTPUT_PNG,
+     OPT_OUT_DIR | OPT_TO | OPT_THREADS | OPT_FAST | OPT_STRICT | OPT_MAX_PIXELS | OPT_ALPHA,
+     CommandDecode, DecodeTakes, "%s: output must end in .png, .ppm, .pgm, .pbm or .pam",
+     "  rasconv decode FILE.ras OUT.png|OUT.ppm|OUT.pgm|OUT.pbm|OUT.pam [--fast] [--threads N]\n"
+     "  rasconv decode FILE.ras... --out-dir DIR [--to png|ppm|pgm|pbm|pam] [--fast] [--threads N]\n"
+     "      also [--alpha] (32 bits: the pad byte is alpha) [--strict] (refuse damage)\n"
+     "      and [--max-pixels N] (default 2^30 pixels; 0: no limit)\n"},
+    {"encode", true, OUTPUT_RAS,
+     OPT_OUT_DIR | OPT_TO | OPT_DEPTH | OPT_RLE | OPT_KEEP_DAMAGED | OPT_MAX_PIXELS | OPT_NO_DITHER,
+     CommandEncode, EncodeTakes, "%s: output must end in .ras (or another Sun raster extension) unless --to ras",
+     "  rasconv encode IN OUT.ras [--depth 1|4|8|24|32] [--rle]\n"
+     "  rasconv encode IN... --out-dir DIR [--depth 1|4|8|24|32] [--rle]\n"
+     "      also [--no-dither] [--keep-damaged] (convert damaged input) [--max-pixels N]\n"
+     "      and [--to ras] (for an OUT of another extension)\n"
+     "      IN: PNG, JPEG, BMP, TGA, GIF (first frame), PBM, PGM, PPM or PAM\n"},
+    {"repair", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_RLE | OPT_STD, CommandRepair, nullptr, nullptr,
+     "  rasconv repair IN.ras OUT.ras [--rle|--std]\n"
+     "  rasconv repair IN.ras... --out-dir DIR [--rle|--std]\n"},
 };
 
-const char USAGE[] =
-    "rasconv %s: Sun raster files through sunras.dll\n"
-    "usage:\n"
-    "  rasconv info FILE.ras... [--json]\n"
-    "  rasconv decode FILE.ras OUT.png|OUT.ppm|OUT.pgm|OUT.pbm|OUT.pam [--fast] [--threads N]\n"
-    "  rasconv decode FILE.ras... --out-dir DIR [--to png|ppm|pgm|pbm|pam] [--fast] [--threads N]\n"
-    "  rasconv encode IN OUT.ras [--depth 1|4|8|24|32] [--rle]\n"
-    "  rasconv encode IN... --out-dir DIR [--depth 1|4|8|24|32] [--rle]\n"
-    "      IN: PNG, JPEG, BMP, TGA, GIF (first frame), PBM, PGM, PPM or PAM\n"
-    "  rasconv check FILE.ras... [--json]\n"
-    "  rasconv repair IN.ras OUT.ras [--rle|--std]\n"
-    "  rasconv repair IN.ras... --out-dir DIR [--rle|--std]\n"
-    "  rasconv --help | --version\n"
+const char USAGE_HEAD[] = "rasconv %s: Sun raster files through sunras.dll\nusage:\n";
+const char USAGE_TAIL[] =
+    "  rasconv --help | --version | COMMAND --help\n"
     "Every command also takes --jobs N (files at once, 1 to 64; one per processor\n"
     "by default) and --quiet (-q: no progress bar, no notes).\n"
     "\"-\" as a file name is standard input or output (PNM, PAM or Sun raster data);\n"
     "decode to \"-\" writes PAM unless --to says otherwise.  Exit status: 0 done,\n"
-    "1 when any file failed, 2 for a usage error.\n";
+    "1 when any file failed, 2 for a usage error, 3 when a file was written from\n"
+    "damaged input (the damage named on standard error).\n";
 
-const int USAGE_ERROR = 2;
+// The usage of one command, or of all (null).
+void PrintUsage(FILE *stream, const Command *only) {
+  TextPrint(stream, USAGE_HEAD, RASCONV_VERSION);
+  for (const Command &c : COMMANDS)
+    if (!only || only == &c) TextPrint(stream, "%s", c.usage);
+  TextPrint(stream, "%s", USAGE_TAIL);
+}
+
+const int USAGE_ERROR = EXIT_USAGE;
 
 int Usage() {
-  TextPrint(stderr, USAGE, RASCONV_VERSION);
+  PrintUsage(stderr, nullptr);
   return USAGE_ERROR;
 }
 
@@ -105,18 +136,42 @@ bool TakeTo(CommandOptions *o, const Command *c, const char *v) {
   o->to = OutputKindNamed(v);
   return c->toDefault == OUTPUT_RAS ? o->to == OUTPUT_RAS : o->to != OUTPUT_NONE && o->to != OUTPUT_RAS;
 }
+bool TakeStrict(CommandOptions *o, const Command *, const char *) { return o->strict = true; }
+bool TakeAlpha(CommandOptions *o, const Command *, const char *) { return o->alpha = true; }
+bool TakeNoDither(CommandOptions *o, const Command *, const char *) { return o->noDither = true; }
+bool TakeKeepDamaged(CommandOptions *o, const Command *, const char *) { return o->keepDamaged = true; }
+bool TakeHelp(CommandOptions *o, const Command *, const char *) { return o->help = true; }
+
+// A decimal number that is the whole argument, at most `max`.
+bool Number(const char *v, uint64_t max, uint64_t *out) {
+  uint64_t n = 0;
+  if (!*v) return false;
+  for (; *v; v++) {
+    if (*v < '0' || *v > '9') return false;
+    n = n * 10 + static_cast<uint64_t>(*v - '0');
+    if (n > max) return false;
+  }
+  *out = n;
+  return true;
+}
 bool TakeThreads(CommandOptions *o, const Command *, const char *v) {
-  o->threads = atoi(v);
-  return o->threads >= 1 && o->threads <= 64;
+  uint64_t n = 0;
+  o->threads = Number(v, 64, &n) ? static_cast<int>(n) : 0;
+  return o->threads >= 1;
+}
+bool TakeDepth(CommandOptions *o, const Command *, const char *v) {
+  uint64_t n = 0;
+  o->depth = Number(v, 32, &n) ? static_cast<int32_t>(n) : 0;
+  return o->depth == 1 || o->depth == 4 || o->depth == 8 || o->depth == 24 || o->depth == 32;
 }
 bool TakeQuiet(CommandOptions *o, const Command *, const char *) { return o->quiet = true; }
 bool TakeJobs(CommandOptions *o, const Command *, const char *v) {
-  o->jobs = atoi(v);
-  return o->jobs >= 1 && o->jobs <= 64;
+  uint64_t n = 0;
+  o->jobs = Number(v, 64, &n) ? static_cast<int>(n) : 0;
+  return o->jobs >= 1;
 }
-bool TakeDepth(CommandOptions *o, const Command *, const char *v) {
-  o->depth = atoi(v);
-  return o->depth == 1 || o->depth == 4 || o->depth == 8 || o->depth == 24 || o->depth == 32;
+bool TakeMaxPixels(CommandOptions *o, const Command *, const char *v) {
+  return Number(v, 0xFFFFFFFFFFFFull, &o->maxPixels);
 }
 
 struct Option {
@@ -136,6 +191,13 @@ const Option OPTIONS[] = {
     {"--depth", OPT_DEPTH, true, TakeDepth, "--depth %s: must be 1, 4, 8, 24 or 32"},
     {"--rle", OPT_RLE, false, TakeRle, nullptr},
     {"--std", OPT_STD, false, TakeStd, nullptr},
+    {"--strict", OPT_STRICT, false, TakeStrict, nullptr},
+    {"--alpha", OPT_ALPHA, false, TakeAlpha, nullptr},
+    {"--no-dither", OPT_NO_DITHER, false, TakeNoDither, nullptr},
+    {"--keep-damaged", OPT_KEEP_DAMAGED, false, TakeKeepDamaged, nullptr},
+    {"--max-pixels", OPT_MAX_PIXELS, true, TakeMaxPixels, "--max-pixels %s: must be a number of pixels (0: no limit)"},
+    {"--help", OPT_HELP, false, TakeHelp, nullptr},
+    {"-h", OPT_HELP, false, TakeHelp, nullptr},
     {"--jobs", OPT_JOBS, true, TakeJobs, "--jobs %s: must be 1 to 64"},
     {"--quiet", OPT_QUIET, false, TakeQuiet, nullptr},
     {"-q", OPT_QUIET, false, TakeQuiet, nullptr},
@@ -151,13 +213,14 @@ int ProcessorCount() {
 int ParseArguments(const Command *c, int argc, char **argv, CommandOptions *o, const char **files, int *count) {
   memset(o, 0, sizeof *o);
   o->threads = ProcessorCount();
+  o->maxPixels = DEFAULT_MAX_PIXELS;
   o->jobs = ProcessorCount() < 64 ? ProcessorCount() : 64;
   *count = 0;
   for (int i = 2; i < argc; i++) {
     const char *a = argv[i];
     const Option *option = nullptr;
     for (const Option &p : OPTIONS)
-      if (!strcmp(a, p.name) && (c->options & p.flag) && (!p.hasValue || i + 1 < argc)) option = &p;
+      if (!strcmp(a, p.name) && ((c->options | OPT_HELP | OPT_JOBS | OPT_QUIET) & p.flag) && (!p.hasValue || i + 1 < argc)) option = &p;
     if (option) {
       const char *value = option->hasValue ? argv[++i] : nullptr;
       if (!option->take(o, c, value)) return UsageError(option->refusal, value);
@@ -237,7 +300,7 @@ int Run(const Command *c, const CommandOptions *o, const NameList *inputs, const
   status = 0;
   for (int i = 0; i < inputs->count; i++) {
     ProgressBatch(i + 1, inputs->count);
-    status |= RunOne(&host, c, o, inputs->names[i], c->converts ? outputs->names[i] : nullptr);
+    status = WorseStatus(status, RunOne(&host, c, o, inputs->names[i], c->converts ? outputs->names[i] : nullptr));
   }
   HostFilesEnd(&host.files);
   return status;
@@ -265,7 +328,7 @@ int Start(const Command *c, const CommandOptions *o, const char *const *names, i
   if (!usage && count == 0) usage = UsageError("%s: no input file", c->name);
   bool noPair = c->converts && !o->outDir && !plan.single;  // IN OUT lost to a pattern without matches
   bool planned = !usage && !noPair && inputs.count > 0 && (!c->converts || PlanOutputs(&inputs, &plan, &outputs));
-  if (planned) status |= Run(c, o, &inputs, &outputs);
+  if (planned) status = WorseStatus(status, Run(c, o, &inputs, &outputs));
   else if (!usage) status = 1;
   free(single);
   NameListFree(&inputs);
@@ -295,7 +358,7 @@ int main() {
   } else if (!strcmp(argv[1], "--version")) {
     TextPrint(stdout, "rasconv %s\n", RASCONV_VERSION);
   } else if (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h")) {
-    TextPrint(stdout, USAGE, RASCONV_VERSION);
+    PrintUsage(stdout, nullptr);
   } else if (!c) {
     status = UsageError("%s: unknown command", argv[1]);
   } else {
@@ -303,7 +366,8 @@ int main() {
     const char **files = static_cast<const char **>(calloc(static_cast<size_t>(argc), sizeof(char *)));
     int count = 0;
     status = files ? ParseArguments(c, argc, argv, &o, files, &count) : 1;
-    if (files && status == 0) status = Start(c, &o, files, count);
+    if (files && status == 0 && o.help) PrintUsage(stdout, c);  // COMMAND --help: that command's usage
+    else if (files && status == 0) status = Start(c, &o, files, count);
     free(files);
   }
   ArgumentsFree(&args);

@@ -22,6 +22,12 @@ void ErrorLine(const char *file, const char *text) {
   TextPrint(stderr, "rasconv: %s: %s\n", file, text);
 }
 
+void Say(const char *file, const char *format, va_list args) {
+  char text[600];
+  vsnprintf(text, sizeof text, format, args);
+  ErrorLine(file, text);
+}
+
 // A short reason for a system error ("no such file or directory", ...), or
 // the system's own text.
 void SystemReason(uint32_t error, char *text, size_t size) {
@@ -103,7 +109,10 @@ void OutcomeCause(const Outcome &o, char *text, size_t size) {
     case CAUSE_NO_ENTRY_POINT: snprintf(text, size, "no entry point %s", o.detail); return;
     case CAUSE_NO_MEMORY: snprintf(text, size, "out of memory"); return;
     case CAUSE_NOT_AN_IMAGE: snprintf(text, size, "not a PNG, JPEG, BMP, TGA, GIF, PBM, PGM, PPM or PAM image"); return;
-    case CAUSE_CORRUPT_IMAGE: snprintf(text, size, "image is corrupt or truncated"); return;
+    case CAUSE_UNREADABLE:
+    case CAUSE_TOO_LARGE: snprintf(text, size, "%s", o.detail); return;
+    case CAUSE_NO_PIXEL_DATA: snprintf(text, size, "no pixel data: %s", o.detail); return;
+    case CAUSE_DAMAGE_REFUSED: snprintf(text, size, "damaged; nothing written (--strict)"); return;
     case CAUSE_NO_PIXELS: snprintf(text, size, "image has no pixels (width or height is 0)"); return;
     case CAUSE_NO_ROWS: snprintf(text, size, "file holds no rows"); return;
     case CAUSE_CANNOT_REPAIR: snprintf(text, size, "cannot repair: %s", o.detail); return;
@@ -132,10 +141,15 @@ void NoticesQuiet(bool quiet) { quietNotices = quiet; }
 
 void Notice(const char *file, const char *format, ...) {
   if (quietNotices) return;
-  char text[600];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  Say(file, format, args);
   va_end(args);
-  ErrorLine(file, text);
+}
+
+void Warning(const char *file, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  Say(file, format, args);
+  va_end(args);
 }

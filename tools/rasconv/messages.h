@@ -19,5 +19,7 @@ void ReportOutcome(const Outcome &o);
 void NoticesQuiet(bool quiet);
 // "rasconv: FILE: text" on standard error, for what went well.
 void Notice(const char *file, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// The same for what went wrong without failing (damage), --quiet or not.
+void Warning(const char *file, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 #endif

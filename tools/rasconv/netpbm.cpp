@@ -84,7 +84,7 @@ bool Is(const uint8_t *word, uint32_t length, const char *text) {
   return length == strlen(text) && memcmp(word, text, length) == 0;
 }
 
-ImageStatus PamHeader(Cursor *c, Layout *l) {
+bool PamHeader(Cursor *c, Layout *l, ReadResult *r) {
   bool haveWidth = false, haveHeight = false, haveDepth = false, haveMaxval = false;
   const uint8_t *type = nullptr;
   uint32_t typeLength = 0;
@@ -92,7 +92,7 @@ ImageStatus PamHeader(Cursor *c, Layout *l) {
     const uint8_t *word;
     uint32_t length;
     Cursor rest;
-    if (!PamLine(c, &word, &length, &rest)) return IMAGE_CORRUPT;
+    if (!PamLine(c, &word, &length, &rest)) return ReadFail(r, READ_TRUNCATED, "truncated: file ends in the PAM header");
     if (Is(word, length, "ENDHDR")) break;
     if (Is(word, length, "TUPLTYPE")) {
       while (rest.at < rest.end && IsSpace(*rest.at)) rest.at++;
@@ -106,9 +106,13 @@ ImageStatus PamHeader(Cursor *c, Layout *l) {
                       : Is(word, length, "DEPTH")  ? (haveDepth = true, &l->depth)
                       : Is(word, length, "MAXVAL") ? (haveMaxval = true, &l->maxval)
                                                    : nullptr;
-    if (!field || !Number(&rest, field)) return IMAGE_CORRUPT;
+    if (!field || !Number(&rest, field))
+      return ReadFail(r, READ_CORRUPT, "corrupt: PAM header line %.*s", static_cast<int>(length < 40 ? length : 40),
+                      reinterpret_cast<const char *>(word));
   }
-  if (!haveWidth || !haveHeight || !haveDepth || !haveMaxval) return IMAGE_CORRUPT;
+  if (!haveWidth || !haveHeight || !haveDepth || !haveMaxval)
+    return ReadFail(r, READ_CORRUPT, "corrupt: PAM header without %s",
+                    !haveWidth ? "WIDTH" : !haveHeight ? "HEIGHT" : !haveDepth ? "DEPTH" : "MAXVAL");
   // The tuple type must agree with the depth; without one the depth decides.
   struct Kind {
     const char *name;
@@ -120,35 +124,41 @@ ImageStatus PamHeader(Cursor *c, Layout *l) {
     const Kind *kind = nullptr;
     for (const Kind &k : kinds)
       if (Is(type, typeLength, k.name)) kind = &k;
-    if (!kind || kind->depth != l->depth) return IMAGE_NOT_RECOGNISED;
-    if (kind == &kinds[0] || kind == &kinds[3]) {
-      if (l->maxval != 1) return IMAGE_CORRUPT;
-    }
+    if (!kind)
+      return ReadFail(r, READ_UNSUPPORTED, "unsupported PAM tuple type %.*s (depth %u)",
+                      static_cast<int>(typeLength < 40 ? typeLength : 40), reinterpret_cast<const char *>(type),
+                      l->depth);
+    if (kind->depth != l->depth)
+      return ReadFail(r, READ_UNSUPPORTED, "unsupported PAM depth %u for tuple type %s", l->depth, kind->name);
+    if ((kind == &kinds[0] || kind == &kinds[3]) && l->maxval != 1)
+      return ReadFail(r, READ_CORRUPT, "corrupt: %s with maxval %u", kind->name, l->maxval);
   } else if (l->depth < 1 || l->depth > 4) {
-    return IMAGE_NOT_RECOGNISED;
+    return ReadFail(r, READ_UNSUPPORTED, "unsupported PAM depth %u", l->depth);
   }
   bool bw = type && Is(type, typeLength, "BLACKANDWHITE");
   l->greyAlpha = l->depth == 2;
   l->sourceDepth = bw ? 1 : l->depth == 1 ? 8 : l->depth == 3 ? 24 : 32;
-  return IMAGE_OK;
+  return true;
 }
 
 
 // The header of P1 to P6.
-ImageStatus PnmHeader(Cursor *c, char kind, Layout *l) {
-  if (c->at >= c->end || !IsSpace(*c->at)) return IMAGE_NOT_RECOGNISED;
+bool PnmHeader(Cursor *c, char kind, Layout *l, ReadResult *r) {
+  if (c->at >= c->end || !IsSpace(*c->at)) return ReadFail(r, READ_NOT_THIS_FORMAT, "not a netpbm file");
   l->plain = kind <= '3';
   l->bits = kind == '1' || kind == '4';
   l->depth = (kind == '3' || kind == '6') ? 3 : 1;
   l->maxval = 1;
   if (!Number(c, &l->width) || !Number(c, &l->height) || (!l->bits && !Number(c, &l->maxval)))
-    return IMAGE_CORRUPT;
+    return ReadFail(r, c->at >= c->end ? READ_TRUNCATED : READ_CORRUPT, "%s: P%c header",
+                    c->at >= c->end ? "truncated" : "corrupt", kind);
   l->sourceDepth = l->bits ? 1 : l->depth == 3 ? 24 : 8;
   if (!l->plain) {
-    if (c->at >= c->end || !IsSpace(*c->at)) return IMAGE_CORRUPT;
+    if (c->at >= c->end) return ReadFail(r, READ_TRUNCATED, "truncated: file ends after the P%c header", kind);
+    if (!IsSpace(*c->at)) return ReadFail(r, READ_CORRUPT, "corrupt: P%c header", kind);
     c->at++;  // the single white-space byte before the raster
   }
-  return IMAGE_OK;
+  return true;
 }
 
 // One row of samples into `out`; false when a plain raster ends early.
@@ -189,40 +199,45 @@ bool IsNetpbm(const uint8_t *data, uint32_t size) {
   return size >= 3 && data[0] == 'P' && data[1] >= '1' && data[1] <= '7';
 }
 
-ImageStatus ReadNetpbm(const uint8_t *data, uint32_t size, Image *image) {
-  image->pixels = nullptr;
-  image->paletteCount = 0;
-  if (!IsNetpbm(data, size)) return IMAGE_NOT_RECOGNISED;
+ReadResult ReadNetpbm(const uint8_t *data, uint32_t size, const ReadOptions *options, Image *image) {
+  ReadResult r = ReadStart(image, IsNetpbm(data, size), "netpbm");
+  if (r.kind != READ_OK) return r;
   Cursor c = {data + 2, data + size};
   char kind = static_cast<char>(data[1]);
   Layout l;
   memset(&l, 0, sizeof l);
-  ImageStatus status = kind == '7' ? PamHeader(&c, &l) : PnmHeader(&c, kind, &l);
-  if (status != IMAGE_OK) return status;
-  if (l.width == 0 || l.height == 0 || l.width > 0x7FFFFFFF || l.height > 0x7FFFFFFF ||
-      l.maxval == 0 || l.maxval > 65535)
-    return IMAGE_CORRUPT;
+  if (!(kind == '7' ? PamHeader(&c, &l, &r) : PnmHeader(&c, kind, &l, &r))) return r;
+  if (l.maxval == 0 || l.maxval > 65535) {
+    ReadFail(&r, READ_UNSUPPORTED, "unsupported maxval %u (1 to 65535)", l.maxval);
+    return r;
+  }
+  uint32_t available = static_cast<uint32_t>(c.end - c.at);
+  // Raw rasters hold at most 8 pixels a byte (PBM), plain ones at most one.
+  if (!ReadCheckSize(&r, options, l.width, l.height, available, 8)) return r;
   // Grey with alpha becomes colour with alpha: the images hold 1, 3 or 4 channels.
   int32_t channels = l.greyAlpha ? 4 : static_cast<int32_t>(l.depth);
   uint32_t samples = 0, bytesPerSample = l.maxval > 255 ? 2 : 1, rowBytes = 0;
-  if (!SizeMul(l.width, l.depth, &samples)) return IMAGE_NO_MEMORY;
-  // A raster shorter than the header promises is refused before allocating:
-  // a plain one takes at least a byte per sample.
-  if (l.bits && !l.plain)
-    rowBytes = l.width / 8 + (l.width % 8 != 0);
-  else if (!SizeMul(samples, l.plain ? 1 : bytesPerSample, &rowBytes))
-    return IMAGE_NO_MEMORY;
-  uint32_t need = 0;
-  if (!SizeMul(rowBytes, l.height, &need) || static_cast<uint32_t>(c.end - c.at) < need) return IMAGE_CORRUPT;
-  if (!ImageAllocate(image, static_cast<int32_t>(l.width), static_cast<int32_t>(l.height), channels))
-    return IMAGE_NO_MEMORY;
+  if (!SizeMul(l.width, l.depth, &samples) ||
+      !SizeMul(samples, l.bits ? 1 : bytesPerSample, &rowBytes)) {
+    ReadFail(&r, READ_TOO_LARGE, "image too large: %u pixels wide", l.width);
+    return r;
+  }
+  if (l.bits && !l.plain) rowBytes = l.width / 8 + (l.width % 8 != 0);
+  // Raw rows missing are known before anything is allocated.
+  uint32_t present = l.plain ? l.height : available / rowBytes < l.height ? available / rowBytes : l.height;
+  if (present < l.height && !options->keepDamaged) {
+    ReadDamage(&r, options, image, READ_TRUNCATED, nullptr, l.height - present, l.height);
+    return r;
+  }
+  if (!ReadAllocate(&r, image, l.width, l.height, channels)) return r;
   image->sourceDepth = l.sourceDepth;
   uint8_t *out = image->pixels;
-  for (uint32_t y = 0; y < l.height; y++) {
-    if (!ReadRow(&c, l, samples, rowBytes, &out)) {
-      ImageFree(image);
-      return IMAGE_CORRUPT;
-    }
-  }
-  return IMAGE_OK;
+  uint32_t y = 0;
+  while (y < present && ReadRow(&c, l, samples, rowBytes, &out)) y++;
+  // A plain raster that stops short of its end holds something not a sample.
+  bool ended = !l.plain || c.at >= c.end;
+  if (y < l.height)
+    ReadDamage(&r, options, image, ended ? READ_TRUNCATED : READ_CORRUPT, ended ? nullptr : "a token not a sample",
+               l.height - y, l.height);
+  return r;
 }

@@ -9,11 +9,15 @@
 #include <stdint.h>
 
 #include "tools/rasconv/image.h"
-#include "tools/rasconv/image_status.h"
+#include "tools/rasconv/read_result.h"
 
 // True when the bytes begin like a netpbm file ("P1" to "P7").
 bool IsNetpbm(const uint8_t *data, uint32_t size);
-// Reads one image; on any status but IMAGE_OK the image holds no pixels.
-ImageStatus ReadNetpbm(const uint8_t *data, uint32_t size, Image *image);
+// Reads one image; it holds pixels when the kind is READ_OK or the result
+// is padded.  Damage and size limits as in read_result.h (a raster holds at
+// most 8 pixels a byte); a plain raster that ends early (truncated) or
+// holds a token that is not a sample (corrupt) counts its rows from there as
+// missing.
+ReadResult ReadNetpbm(const uint8_t *data, uint32_t size, const ReadOptions *options, Image *image);
 
 #endif

@@ -18,8 +18,11 @@ enum Cause {
   CAUSE_CANNOT_LOAD_LIBRARY,
   CAUSE_NO_ENTRY_POINT,  // `detail`: the entry point's name or "ordinal N"
   CAUSE_NO_MEMORY,
-  CAUSE_NOT_AN_IMAGE,
-  CAUSE_CORRUPT_IMAGE,
+  CAUSE_NOT_AN_IMAGE,    // none of the readers knows the bytes
+  CAUSE_UNREADABLE,      // `detail`: a reader's cause ("truncated: 20 of 30 rows missing")
+  CAUSE_TOO_LARGE,       // `detail`: the size and the limit
+  CAUSE_NO_PIXEL_DATA,   // `detail`: the defect that leaves not one whole row
+  CAUSE_DAMAGE_REFUSED,  // --strict: the defects were printed; nothing written
   CAUSE_NO_PIXELS,       // width or height 0
   CAUSE_NO_ROWS,         // the load delivered no row
   CAUSE_CANNOT_REPAIR,   // `detail`: the defect and what it is
@@ -45,6 +48,9 @@ struct Outcome {
   Operation op;
   int32_t depth;     // the file's or the requested depth, for CAUSE_PLUGIN
   uint32_t systemError;  // 0 when no system call failed
+  // Done, but the input was damaged: written as far as it could be read,
+  // the damage named on standard error (exit status OUTCOME_DAMAGED).
+  bool damaged;
   char detail[200];
 };
 
@@ -55,8 +61,19 @@ Outcome PluginFailed(const char *file, int32_t result, Operation op, uint32_t sy
 Outcome FailedWith(Cause cause, const char *file, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// The exit statuses: done, failed, a usage error, written from damaged input.
+enum { EXIT_DONE = 0, EXIT_FAILED = 1, EXIT_USAGE = 2, EXIT_DAMAGED = 3 };
+
 inline bool OutcomeDone(const Outcome &o) { return o.cause == CAUSE_NONE; }
-// The exit status the outcome asks for: 0 done, 1 failed.
-inline int OutcomeStatus(const Outcome &o) { return o.cause == CAUSE_NONE ? 0 : 1; }
+// The exit status the outcome asks for.
+inline int OutcomeStatus(const Outcome &o) {
+  return o.cause != CAUSE_NONE ? EXIT_FAILED : o.damaged ? EXIT_DAMAGED : EXIT_DONE;
+}
+// The status of a run of several files: a failure outweighs damage, damage
+// a clean file.
+inline int WorseStatus(int a, int b) {
+  if (a == EXIT_FAILED || b == EXIT_FAILED) return EXIT_FAILED;
+  return a == EXIT_DAMAGED || b == EXIT_DAMAGED ? EXIT_DAMAGED : EXIT_DONE;
+}
 
 #endif

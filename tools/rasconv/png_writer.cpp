@@ -431,7 +431,7 @@ PngWriter *PngWriterBegin(const PngFormat *format, int level, int threads, PngSi
   w->context = context;
   w->level = level;
   w->threads = threads < 1 ? 1 : threads > MAX_THREADS ? MAX_THREADS : threads;
-  uint32_t channels = format->colour == PNG_RGB ? 3 : 1;
+  uint32_t channels = format->colour == PNG_RGB ? 3 : format->colour == PNG_RGBA ? 4 : 1;
   uint64_t bits = static_cast<uint64_t>(format->width) * channels * static_cast<uint32_t>(format->bitDepth);
   uint32_t n = static_cast<uint32_t>((bits + 7) / 8);
   w->shape.n = n;

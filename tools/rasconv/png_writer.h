@@ -7,12 +7,12 @@
 
 #include <stdint.h>
 
-enum PngColour { PNG_GREY = 0, PNG_RGB = 2, PNG_INDEXED = 3 };
+enum PngColour { PNG_GREY = 0, PNG_RGB = 2, PNG_INDEXED = 3, PNG_RGBA = 6 };
 
 struct PngFormat {
   uint32_t width;
   uint32_t height;
-  int32_t bitDepth;  // 1, 4 or 8 (8 for PNG_RGB)
+  int32_t bitDepth;  // 1, 4 or 8 (8 for PNG_RGB and PNG_RGBA)
   PngColour colour;
   int32_t paletteCount;  // PNG_INDEXED: 1 to 256 entries
   uint8_t palette[256][3];

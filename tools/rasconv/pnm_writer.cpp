@@ -10,10 +10,10 @@ namespace {
 int PamHeader(PnmFormat *f, const Colours *c, uint32_t width, uint32_t height) {
   bool grey = c->depth <= 8 && c->grey;
   bool bw = grey && c->depth == 1 && c->blackWhite;
-  f->samples = bw ? PNM_BLACK_WHITE : grey ? PNM_GREY : PNM_RGB;
+  f->samples = bw ? PNM_BLACK_WHITE : grey ? PNM_GREY : c->alpha ? PNM_RGB_ALPHA : PNM_RGB;
   return snprintf(f->header, sizeof f->header, "P7\nWIDTH %u\nHEIGHT %u\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n",
-                  width, height, f->samples == PNM_RGB ? 3 : 1, bw ? 1 : 255,
-                  bw ? "BLACKANDWHITE" : grey ? "GRAYSCALE" : "RGB");
+                  width, height, f->samples == PNM_RGB_ALPHA ? 4 : f->samples == PNM_RGB ? 3 : 1, bw ? 1 : 255,
+                  bw ? "BLACKANDWHITE" : grey ? "GRAYSCALE" : c->alpha ? "RGB_ALPHA" : "RGB");
 }
 
 }  // namespace
@@ -32,7 +32,10 @@ void PnmFormatFor(PnmFormat *f, OutputKind kind, const Colours *c, uint32_t widt
     n = snprintf(f->header, sizeof f->header, "P%c\n%u %u\n255\n", kind == OUTPUT_PPM ? '6' : '5', width, height);
   }
   f->headerBytes = static_cast<uint32_t>(n);
-  f->lineBytes = f->samples == PNM_BITS ? (width + 7) / 8 : f->samples == PNM_RGB ? 3 * width : width;
+  f->lineBytes = f->samples == PNM_BITS        ? (width + 7) / 8
+                 : f->samples == PNM_RGB_ALPHA ? 4 * width
+                 : f->samples == PNM_RGB       ? 3 * width
+                                               : width;
 }
 
 void PnmLine(const PnmFormat *f, const Colours *c, const uint8_t *row, uint8_t *out) {
@@ -48,6 +51,10 @@ void PnmLine(const PnmFormat *f, const Colours *c, const uint8_t *row, uint8_t *
       case PNM_BLACK_WHITE: out[x] = colour[0] ? 1 : 0; break;
       case PNM_GREY: out[x] = greyLevels ? colour[0] : luma; break;
       case PNM_RGB: memcpy(out + 3 * x, colour, 3); break;
+      case PNM_RGB_ALPHA:
+        memcpy(out + 4 * x, colour, 3);
+        out[4 * x + 3] = AlphaAt(row, static_cast<int32_t>(x));
+        break;
     }
   }
 }

@@ -15,6 +15,7 @@ enum PnmSamples {
   PNM_BLACK_WHITE,  // PAM BLACKANDWHITE: one sample 0 or 1
   PNM_GREY,         // one sample: the grey level, or the luma of a colour
   PNM_RGB,          // three samples
+  PNM_RGB_ALPHA,    // PAM RGB_ALPHA: four samples, the pad byte of 32 bits as alpha
 };
 
 struct PnmFormat {
@@ -27,7 +28,8 @@ struct PnmFormat {
 
 // The format and header of `kind` (PBM, PGM, PPM or PAM) for the image; a
 // PAM is GRAYSCALE when every colour is grey, BLACKANDWHITE for a 1-bit
-// black and white palette, RGB otherwise.
+// black and white palette, RGB_ALPHA when the colours carry alpha, RGB
+// otherwise.
 void PnmFormatFor(PnmFormat *f, OutputKind kind, const Colours *c, uint32_t width, uint32_t height);
 // One file row as f->lineBytes bytes of the output.
 void PnmLine(const PnmFormat *f, const Colours *c, const uint8_t *row, uint8_t *out);
