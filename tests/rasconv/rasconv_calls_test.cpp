@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "tools/rasconv/commands.h"
 
 namespace {
@@ -72,6 +73,7 @@ std::vector<uint8_t> ShortMapFile() {
 
 class RasconvCallsTest : public ::testing::Test {
  protected:
+  ScratchDir scratch;  // the files of this run alone, whatever else runs beside it
   PluginHost host;
 
   void SetUp() override {
@@ -93,7 +95,9 @@ class RasconvCallsTest : public ::testing::Test {
     counter.watched = in;
     counter.counts = Counts{0, 0};
     Outcome outcome = command(&host, in, out, &o);
-    EXPECT_EQ(outcome.cause, cause) << in << " -> " << (out ? out : "");
+    EXPECT_EQ(outcome.cause, cause) << in << " -> " << (out ? out : "") << ": result " << outcome.result
+                                    << ", operation " << outcome.op << ", system error " << outcome.systemError
+                                    << ", " << outcome.detail;
     return counter.counts;
   }
 };
