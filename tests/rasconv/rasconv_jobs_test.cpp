@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "support/scratch_dir.h"
 #include "tools/rasconv/failable.h"
 #include "tools/rasconv/job_text.h"
 #include "tools/rasconv/jobs.h"
@@ -99,7 +100,8 @@ int RunFile(PluginHost *host, int index, void *context) {
   return index % 3 == 0 ? 1 : 0;
 }
 
-TEST(Jobs, TextInInputOrderStatusesOredAtMostJobsAtOnce) {
+TEST(Jobs, TextInInputOrderWorstStatusAtMostJobsAtOnce) {
+  ScratchDir scratch;  // the files of this run alone, whatever else runs beside it
   const int FILES = 60;
   std::string wantOut, wantErr;
   for (int i = 0; i < FILES; i++) {
@@ -141,6 +143,7 @@ TEST(Jobs, TextInInputOrderStatusesOredAtMostJobsAtOnce) {
 // A thread that cannot start leaves its files to the others; when none
 // starts, nothing runs and the caller is told so.
 TEST(Jobs, ThreadsThatCannotStart) {
+  ScratchDir scratch;  // the files of this run alone, whatever else runs beside it
   PluginHost loaded;
   memset(&loaded, 0, sizeof loaded);
   HostFilesInit(&loaded.files);
@@ -189,6 +192,7 @@ TEST(Jobs, TextKeptOnlyOnABoundThread) {
 // A bar that is due (the work began seconds ago) is still not drawn into a
 // file; nor is the bar of the files done.
 TEST(Progress, NoneIntoAFile) {
+  ScratchDir scratch;  // the files of this run alone, whatever else runs beside it
   std::string err;
   {
     Redirect toErr(stderr, "progress_test.err");
