@@ -19,6 +19,8 @@ struct CommandOptions {
   int32_t depth;       // encode: 0 keeps the input's depth
   bool rle;            // encode, repair: byte-encoded output
   bool standard;       // repair: standard output, said explicitly
+  int jobs;            // files at once, each on a thread of its own
+  bool quiet;          // no progress bar, no notes about what went well
   uint64_t maxPixels;  // decode, encode: the largest image read; 0: no limit
   bool strict;         // decode: damaged input refused, nothing written
   bool alpha;          // decode: a 32-bit file's pad byte is alpha

@@ -50,6 +50,6 @@ void NameDamage(const Analysis &a, const char *file) {
     if (!a.defects[k].found || !DefectIsDamage(kind)) continue;
     char line[DEFECT_LINE];
     DefectLine(a, kind, line, sizeof line);
-    Notice(file, "%s", line);
+    Warning(file, "%s", line);
   }
 }

@@ -35,7 +35,7 @@ Outcome Read(PluginHost *host, const char *in, const CommandOptions *o, Image *i
   if (!ReadImage(&host->files, in, &options, image, &r, &error)) return Failed(CAUSE_CANNOT_OPEN, in, error);
   if (r.kind == READ_OK) return Done();
   if (r.padded) {
-    Notice(in, "%s", r.cause);
+    Warning(in, "%s", r.cause);
     Outcome kept = Done();
     kept.damaged = true;
     return kept;

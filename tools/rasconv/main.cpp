@@ -11,6 +11,7 @@
 
 #include "tools/rasconv/command_line.h"
 #include "tools/rasconv/commands.h"
+#include "tools/rasconv/jobs.h"
 #include "tools/rasconv/messages.h"
 #include "tools/rasconv/progress.h"
 #include "tools/rasconv/run_files.h"
@@ -34,6 +35,8 @@ enum {
   OPT_HELP = 2048,  // every command: its usage
   OPT_ALPHA = 4096,
   OPT_NO_DITHER = 8192,
+  OPT_JOBS = 16384,  // every command: files at once
+  OPT_QUIET = 32768, // every command: no bar, no notes
 };
 
 struct Command {
@@ -90,6 +93,8 @@ const Command COMMANDS[] = {
 const char USAGE_HEAD[] = "rasconv %s: Sun raster files through sunras.dll\nusage:\n";
 const char USAGE_TAIL[] =
     "  rasconv --help | --version | COMMAND --help\n"
+    "Every command also takes --jobs N (files at once, 1 to 64; one per processor\n"
+    "by default) and --quiet (-q: no progress bar, no notes).\n"
     "\"-\" as a file name is standard input or output (PNM, PAM or Sun raster data);\n"
     "decode to \"-\" writes PAM unless --to says otherwise.  Exit status: 0 done,\n"
     "1 when any file failed, 2 for a usage error, 3 when a file was written from\n"
@@ -159,6 +164,12 @@ bool TakeDepth(CommandOptions *o, const Command *, const char *v) {
   o->depth = Number(v, 32, &n) ? static_cast<int32_t>(n) : 0;
   return o->depth == 1 || o->depth == 4 || o->depth == 8 || o->depth == 24 || o->depth == 32;
 }
+bool TakeQuiet(CommandOptions *o, const Command *, const char *) { return o->quiet = true; }
+bool TakeJobs(CommandOptions *o, const Command *, const char *v) {
+  uint64_t n = 0;
+  o->jobs = Number(v, 64, &n) ? static_cast<int>(n) : 0;
+  return o->jobs >= 1;
+}
 bool TakeMaxPixels(CommandOptions *o, const Command *, const char *v) {
   return Number(v, 0xFFFFFFFFFFFFull, &o->maxPixels);
 }
@@ -187,6 +198,9 @@ const Option OPTIONS[] = {
     {"--max-pixels", OPT_MAX_PIXELS, true, TakeMaxPixels, "--max-pixels %s: must be a number of pixels (0: no limit)"},
     {"--help", OPT_HELP, false, TakeHelp, nullptr},
     {"-h", OPT_HELP, false, TakeHelp, nullptr},
+    {"--jobs", OPT_JOBS, true, TakeJobs, "--jobs %s: must be 1 to 64"},
+    {"--quiet", OPT_QUIET, false, TakeQuiet, nullptr},
+    {"-q", OPT_QUIET, false, TakeQuiet, nullptr},
 };
 
 int ProcessorCount() {
@@ -200,12 +214,13 @@ int ParseArguments(const Command *c, int argc, char **argv, CommandOptions *o, c
   memset(o, 0, sizeof *o);
   o->threads = ProcessorCount();
   o->maxPixels = DEFAULT_MAX_PIXELS;
+  o->jobs = ProcessorCount() < 64 ? ProcessorCount() : 64;
   *count = 0;
   for (int i = 2; i < argc; i++) {
     const char *a = argv[i];
     const Option *option = nullptr;
     for (const Option &p : OPTIONS)
-      if (!strcmp(a, p.name) && ((c->options | OPT_HELP) & p.flag) && (!p.hasValue || i + 1 < argc)) option = &p;
+      if (!strcmp(a, p.name) && ((c->options | OPT_HELP | OPT_JOBS | OPT_QUIET) & p.flag) && (!p.hasValue || i + 1 < argc)) option = &p;
     if (option) {
       const char *value = option->hasValue ? argv[++i] : nullptr;
       if (!option->take(o, c, value)) return UsageError(option->refusal, value);
@@ -229,13 +244,60 @@ int RunOne(PluginHost *host, const Command *c, const CommandOptions *o, const ch
   return OutcomeStatus(outcome);
 }
 
-// Runs the command on every input; the exit status.
+// The files of a run on several threads (jobs.h).
+struct Batch {
+  const Command *command;
+  CommandOptions options;  // the run's, with each job's share of the deflate threads
+  const NameList *inputs;
+  const NameList *outputs;
+};
+
+int RunBatchFile(PluginHost *host, int index, void *context) {
+  const Batch *b = static_cast<const Batch *>(context);
+  const char *out = b->command->converts ? b->outputs->names[index] : nullptr;
+  return RunOne(host, b->command, &b->options, b->inputs->names[index], out);
+}
+
+bool ReadsStandardInput(int index, void *context) {
+  return !strcmp(static_cast<const Batch *>(context)->inputs->names[index], "-");
+}
+
+// The bar of a run on several threads counts the files that make images.
+const char *BatchVerb(const Command *c) {
+  if (c->run == CommandDecode) return "decoding";
+  if (c->run == CommandEncode) return "encoding";
+  if (c->run == CommandRepair) return "repairing";
+  return nullptr;
+}
+
+// Several files at once, one per thread: the deflate threads are shared
+// among the jobs, so that the run never starts more than --threads of them.
+// The exit status, or -1 when no thread could start.
+int RunBatch(const PluginHost *host, const Command *c, const CommandOptions *o, const NameList *inputs,
+             const NameList *outputs, int jobs) {
+  Batch batch = {c, *o, inputs, outputs};
+  batch.options.threads = o->threads / jobs > 1 ? o->threads / jobs : 1;
+  JobPlan plan = {inputs->count, jobs, RunBatchFile, ReadsStandardInput, &batch, BatchVerb(c)};
+  return RunJobs(host, &plan);
+}
+
+// Runs the command on every input; the exit status.  One job runs the
+// files in turn on this thread, each image with its own bar.
 int Run(const Command *c, const CommandOptions *o, const NameList *inputs, const NameList *outputs) {
+  int jobs = o->jobs < inputs->count ? o->jobs : inputs->count;
+  ProgressSetUp(o->quiet, jobs == 1);
+  NoticesQuiet(o->quiet);
   PluginHost host;
   Outcome started = PluginHostStart(&host);
   ReportOutcome(started);
   if (!OutcomeDone(started)) return 1;
-  int status = 0;
+  int status = jobs > 1 ? RunBatch(&host, c, o, inputs, outputs, jobs) : -1;
+  if (status >= 0) {
+    HostFilesEnd(&host.files);
+    return status;
+  }
+  ProgressSetUp(o->quiet, true);  // one job, or no thread could start
+  status = 0;
   for (int i = 0; i < inputs->count; i++) {
     ProgressBatch(i + 1, inputs->count);
     status = WorseStatus(status, RunOne(&host, c, o, inputs->names[i], c->converts ? outputs->names[i] : nullptr));

@@ -6,11 +6,27 @@
 
 #include "boundary/host.h"
 #include "tools/rasconv/host_io.h"
+#include "tools/rasconv/job_text.h"
 #include "tools/rasconv/progress.h"
 #include "tools/rasconv/system_error.h"
 #include "tools/rasconv/text_out.h"
 
 namespace {
+
+bool quietNotices = false;
+
+// "rasconv: FILE: text" on standard error: kept by a job of a run on
+// several threads (job_text.h), else printed on a line of its own.
+void ErrorLine(const char *file, const char *text) {
+  if (!JobTextBound()) ProgressBreakLine();
+  TextPrint(stderr, "rasconv: %s: %s\n", file, text);
+}
+
+void Say(const char *file, const char *format, va_list args) {
+  char text[600];
+  vsnprintf(text, sizeof text, format, args);
+  ErrorLine(file, text);
+}
 
 // A short reason for a system error ("no such file or directory", ...), or
 // the system's own text.
@@ -118,16 +134,22 @@ void ReportOutcome(const Outcome &o) {
   if (o.cause == CAUSE_NONE || o.cause == CAUSE_DEFECTS_FOUND) return;
   char cause[400];
   OutcomeCause(o, cause, sizeof cause);
-  ProgressBreakLine();
-  TextPrint(stderr, "rasconv: %s: %s\n", o.file, cause);
+  ErrorLine(o.file, cause);
 }
 
+void NoticesQuiet(bool quiet) { quietNotices = quiet; }
+
 void Notice(const char *file, const char *format, ...) {
-  char text[600];
+  if (quietNotices) return;
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  Say(file, format, args);
   va_end(args);
-  ProgressBreakLine();
-  TextPrint(stderr, "rasconv: %s: %s\n", file, text);
+}
+
+void Warning(const char *file, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  Say(file, format, args);
+  va_end(args);
 }

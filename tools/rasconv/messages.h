@@ -15,7 +15,11 @@ void OutcomeCause(const Outcome &o, char *text, size_t size);
 // "rasconv: FILE: cause" on standard error for an outcome that carries a
 // message; nothing for one that is done or whose defects were printed.
 void ReportOutcome(const Outcome &o);
+// From now on Notice prints nothing (--quiet).
+void NoticesQuiet(bool quiet);
 // "rasconv: FILE: text" on standard error, for what went well.
 void Notice(const char *file, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// The same for what went wrong without failing (damage), --quiet or not.
+void Warning(const char *file, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 #endif

@@ -93,6 +93,14 @@ Outcome StartPlugin(PluginHost *host) {
   return Done();
 }
 
+// The thread's settings: every member the plug-in reads is the host's own.
+void TakeSettings(PluginHost *host, uint32_t kernelValue) {
+  HostFilesInit(&host->files);
+  memset(&host->settings, 0, sizeof host->settings);
+  host->settings.io = host->files.table;
+  host->settings.kernelValue = kernelValue;
+}
+
 }  // namespace
 
 Outcome PluginHostStart(PluginHost *host) {
@@ -101,10 +109,13 @@ Outcome PluginHostStart(PluginHost *host) {
   Outcome started = StartKernel(host, &kernelValue);
   if (OutcomeDone(started)) started = StartPlugin(host);
   if (!OutcomeDone(started)) return started;
-  HostFilesInit(&host->files);
-  host->settings.io = host->files.table;
-  host->settings.kernelValue = kernelValue;
+  TakeSettings(host, kernelValue);
   return Done();
+}
+
+void PluginHostForThread(const PluginHost *loaded, PluginHost *host) {
+  memcpy(host, loaded, sizeof *host);
+  TakeSettings(host, loaded->settings.kernelValue);
 }
 
 Outcome PluginProbe(PluginHost *host, const char *file, FileSummary *summary) {

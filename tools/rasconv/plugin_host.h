@@ -1,6 +1,9 @@
 // sunras.dll as a host sees it: the library loaded from the converter's own
 // directory, its entry points by ordinal, the kit's kernel library beside
-// it, and the converter's ThreadSettings with its own FileIoTable.
+// it, and the converter's ThreadSettings with its own FileIoTable.  The
+// library part is loaded once; every thread that calls the plug-in has its
+// own settings record and I/O table (PluginHostForThread), as the plug-in
+// keeps a private copy of the settings for each calling thread.
 #ifndef RASCONV_PLUGIN_HOST_H
 #define RASCONV_PLUGIN_HOST_H
 
@@ -12,6 +15,7 @@
 #include "tools/rasconv/outcome.h"
 
 struct PluginHost {
+  // The library, the same for every thread.
   FltInfoFn info;
   FltLoadFn load;
   FltSaveFn save;
@@ -20,14 +24,18 @@ struct PluginHost {
   // a kernel library of its own receives the palette in its KernelSetPalette.
   KernelGetPaletteFn getPalette;
   KernelReleasePaletteFn releasePalette;
+  char libraryPath[2 * 260];  // the library loaded last, as a failed start names it
+  // The calling thread's.
   ThreadSettings settings;  // its I/O table is files.table
   HostFiles files;
-  char libraryPath[2 * 260];  // the library loaded last, as a failed start names it
 };
 
 // Loads the kernel library and sunras.dll; the outcome names the library
 // that is missing or lacks an entry point.  The host must not move after.
 Outcome PluginHostStart(PluginHost *host);
+// A host for another thread: the library of `loaded`, with settings and I/O
+// of its own.  The same rule: it must not move after.
+void PluginHostForThread(const PluginHost *loaded, PluginHost *host);
 
 // Probes FILE through the plug-in on a handle opened (and closed) here.
 Outcome PluginProbe(PluginHost *host, const char *file, FileSummary *summary);

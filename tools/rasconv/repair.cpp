@@ -14,6 +14,7 @@
 #include "tools/rasconv/commands.h"
 #include "tools/rasconv/messages.h"
 #include "tools/rasconv/plugin_save.h"
+#include "tools/rasconv/progress.h"
 #include "tools/rasconv/replace.h"
 #include "tools/rasconv/utf.h"
 #include "tools/rasconv/whole_file.h"
@@ -26,13 +27,16 @@ struct Loaded {
   uint32_t rowBytes;
   uint8_t *rows;
   bool rgbOrder;  // red first at 24 and 32 bits (type 3)
+  Progress progress;  // the rows loaded, then the rows saved: twice the height
 };
 
 int32_t SUNRAS_CALL OnRow(FileSummary *, HostBitmap *, uint8_t *row, int32_t, int32_t index, int32_t,
                           uint32_t user) {
   Loaded *l = reinterpret_cast<Loaded *>(static_cast<uintptr_t>(user));
-  if (index >= 0 && index < l->height)
+  if (index >= 0 && index < l->height) {
     memcpy(l->rows + static_cast<size_t>(index) * l->rowBytes, row, l->rowBytes);
+    ProgressUpdate(&l->progress, static_cast<uint32_t>(index + 1), 2 * static_cast<uint32_t>(l->height));
+  }
   return RESULT_SUCCESS;
 }
 
@@ -57,8 +61,10 @@ void SettlePalette(PluginHost *host, const HostBitmap *bitmap, const Loaded *l, 
 // The loaded row as the file stores it: blue first at 24 and 32 bits, the
 // bits after the last pixel zero (the pad byte is zero already).
 void RepairRow(void *context, int32_t y, uint8_t *out) {
-  const Loaded *l = static_cast<const Loaded *>(context);
+  Loaded *l = static_cast<Loaded *>(context);
   memcpy(out, l->rows + static_cast<size_t>(y) * l->rowBytes, l->rowBytes);
+  uint32_t height = static_cast<uint32_t>(l->height);
+  ProgressUpdate(&l->progress, height + static_cast<uint32_t>(y + 1), 2 * height);
   if (l->depth > 8 && l->rgbOrder) {
     uint32_t size = static_cast<uint32_t>(l->depth) / 8;
     for (uint8_t *p = out + size - 3; p + 3 <= out + l->rowBytes; p += size) {
@@ -301,6 +307,7 @@ Outcome CommandRepair(PluginHost *host, const char *in, const char *out, const C
   Outcome outcome = Refusal(before.analysis, in);
   Loaded loaded;
   memset(&loaded, 0, sizeof loaded);
+  ProgressStart(&loaded.progress, "repairing", in);
   SaveSource source;
   if (OutcomeDone(outcome)) outcome = Load(host, in, &loaded, &source);
   // The save goes to a temporary file, which replaces OUT only once it
@@ -315,6 +322,7 @@ Outcome CommandRepair(PluginHost *host, const char *in, const char *out, const C
   // A byte-encoded file stays byte-encoded unless --std says otherwise.
   const bool rle = o->rle || (!o->standard && before.analysis.type == RT_BYTE_ENCODED);
   if (begun) outcome = PluginSave(host, out, ReplacementPath(&target), &source, rle);
+  if (begun && OutcomeDone(outcome)) ProgressEnd(&loaded.progress);  // before the notes, on lines of their own
   free(loaded.rows);
   Facts after;
   if (begun && OutcomeDone(outcome))

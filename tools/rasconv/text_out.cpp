@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include "tools/rasconv/job_text.h"
 #include "tools/rasconv/utf.h"
 
 namespace {
@@ -34,6 +35,7 @@ bool WriteConsoleText(HANDLE console, const char *utf8, size_t size) {
 }  // namespace
 
 bool TextWrite(FILE *stream, const char *utf8, size_t size) {
+  if (JobTextTake(stream, utf8, size)) return true;  // a job of a run on several threads
   HANDLE console = ConsoleOf(stream);
   if (!console) return fwrite(utf8, 1, size, stream) == size;
   fflush(stream);

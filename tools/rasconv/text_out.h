@@ -2,7 +2,8 @@
 // reach them: to a console as UTF-16 through WriteConsoleW, which shows every
 // character whatever the console's code page; to a file or a pipe as the
 // UTF-8 bytes themselves.  The stream's buffer is flushed first, so that
-// text written here and through stdio keeps its order.
+// text written here and through stdio keeps its order.  On a job of a run
+// on several threads the text is kept for the run to print (job_text.h).
 #ifndef RASCONV_TEXT_OUT_H
 #define RASCONV_TEXT_OUT_H
 
