@@ -129,9 +129,11 @@ class PngWriterTest : public ::testing::Test {
   void ExpectReleased(const char *what) {
     EXPECT_EQ(FailableBlocksHeld(), blocks) << what;
     EXPECT_EQ(FailableThreadsHeld(), 0) << what;
-    // A joined thread may linger in the task list for a moment.
-    for (int i = 0; i < 200 && TaskCount() != tasks; i++) usleep(5000);
-    EXPECT_EQ(TaskCount(), tasks) << what;
+    // A joined thread may linger in the task list for a moment, and so may
+    // the one SetUp joined when the baseline was taken: no more threads than
+    // then is what "none left running" can mean here.
+    for (int i = 0; i < 200 && TaskCount() > tasks; i++) usleep(5000);
+    EXPECT_LE(TaskCount(), tasks) << what;
   }
   int tasks = 0;
   long blocks = 0;
