@@ -18,7 +18,7 @@ namespace {
 struct Decoding {
   PluginHost *host;
   const char *out;
-  ImageOutputSpec spec;
+  ImageOutputPlan plan;
   int32_t depth;
   bool alpha;    // --alpha: a 32-bit file's pad byte is alpha
   bool started;  // the first row came: the colours are known, the output made
@@ -34,7 +34,7 @@ bool Start(Decoding *d, const HostBitmap *bitmap) {
   int32_t count = d->depth <= 8 ? PluginPalette(d->host, bitmap, d->depth, palette) : 0;
   ColoursTake(&d->colours, d->depth, bitmap->colorOrder == 0, palette, count);
   d->colours.alpha = d->alpha && d->depth == 32;
-  return ImageOutputBegin(&d->output, d->out, &d->spec, &d->colours);
+  return ImageOutputBegin(&d->output, d->out, &d->plan, &d->colours);
 }
 
 const int32_t STOP = 0;  // the row callback's result when the output failed
@@ -43,9 +43,9 @@ int32_t SUNRAS_CALL OnRow(FileSummary *, HostBitmap *bitmap, uint8_t *row, int32
                           uint32_t user) {
   Decoding *d = reinterpret_cast<Decoding *>(static_cast<uintptr_t>(user));
   if (!d->started && !Start(d, bitmap)) return STOP;
-  if (index < 0 || static_cast<uint32_t>(index) >= d->spec.height) return RESULT_SUCCESS;
+  if (index < 0 || static_cast<uint32_t>(index) >= d->plan.height) return RESULT_SUCCESS;
   if (!ImageOutputRow(&d->output, row)) return STOP;
-  ProgressUpdate(&d->progress, static_cast<uint32_t>(index + 1), d->spec.height);
+  ProgressUpdate(&d->progress, static_cast<uint32_t>(index + 1), d->plan.height);
   return RESULT_SUCCESS;
 }
 
@@ -83,11 +83,11 @@ Outcome CommandDecode(PluginHost *host, const char *in, const char *out, const C
   memset(&d, 0, sizeof d);
   d.host = host;
   d.out = out;
-  d.spec.kind = DecodeOutputKind(out, o);
-  d.spec.width = static_cast<uint32_t>(summary.width);
-  d.spec.height = static_cast<uint32_t>(summary.height);
-  d.spec.level = o->fast ? 1 : 6;
-  d.spec.threads = o->threads;
+  d.plan.kind = DecodeOutputKind(out, o);
+  d.plan.width = static_cast<uint32_t>(summary.width);
+  d.plan.height = static_cast<uint32_t>(summary.height);
+  d.plan.level = o->fast ? 1 : 6;
+  d.plan.threads = o->threads;
   d.depth = summary.bitsPerPixel;
   d.alpha = o->alpha;
   ProgressStart(&d.progress, "decoding", in);

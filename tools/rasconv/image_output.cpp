@@ -25,7 +25,7 @@ bool Fail(ImageOutput *w) {
 // of the depth (black beyond the map) while the rows come, then is cut to
 // the map or the highest index used, whichever reaches further: pixels that
 // outrun the map show black, as in every other output.
-bool BeginPng(ImageOutput *w, const ImageOutputSpec *spec) {
+bool BeginPng(ImageOutput *w, const ImageOutputPlan *plan) {
   const Colours *c = w->colours;
   PngFormat f;
   memset(&f, 0, sizeof f);
@@ -39,8 +39,8 @@ bool BeginPng(ImageOutput *w, const ImageOutputSpec *spec) {
   if (w->held) f.paletteCount = 1 << c->depth;  // entries beyond the map are zero: black
   for (int32_t i = c->count; i < f.paletteCount; i++) memset(f.palette[i], 0, 3);
   w->highest = -1;
-  w->png = w->held ? PngWriterBegin(&f, spec->level, spec->threads, PngHoldWrite, &w->hold)
-                   : PngWriterBegin(&f, spec->level, spec->threads, WriteOut, &w->file);
+  w->png = w->held ? PngWriterBegin(&f, plan->level, plan->threads, PngHoldWrite, &w->hold)
+                   : PngWriterBegin(&f, plan->level, plan->threads, WriteOut, &w->file);
   if (!w->png) return Fail(w);
   if (c->depth <= 8 || (c->rgbOrder && c->depth == 24)) return true;  // rows go as they are
   uint32_t bytes = 0;  // colours reordered, red first, alpha last
@@ -87,18 +87,18 @@ bool FinishPng(ImageOutput *w) {
 
 }  // namespace
 
-bool ImageOutputBegin(ImageOutput *w, const char *name, const ImageOutputSpec *spec, const Colours *colours) {
+bool ImageOutputBegin(ImageOutput *w, const char *name, const ImageOutputPlan *plan, const Colours *colours) {
   memset(w, 0, sizeof *w);
   w->name = name;
-  w->kind = spec->kind;
+  w->kind = plan->kind;
   w->colours = colours;
-  w->width = spec->width;
-  w->height = spec->height;
+  w->width = plan->width;
+  w->height = plan->height;
   w->failure = ReplacementBegin(&w->target, name);
   if (!OutcomeDone(w->failure)) return false;
   w->begun = true;
   if (!OutFileOpen(&w->file, ReplacementPath(&w->target))) return Fail(w);
-  return w->kind == OUTPUT_PNG ? BeginPng(w, spec) : BeginPnm(w);
+  return w->kind == OUTPUT_PNG ? BeginPng(w, plan) : BeginPnm(w);
 }
 
 bool ImageOutputRow(ImageOutput *w, const uint8_t *row) {

@@ -31,7 +31,7 @@ struct ImageOutput {
   Outcome failure;    // the output's own failure; CAUSE_NONE while it goes well
 };
 
-struct ImageOutputSpec {
+struct ImageOutputPlan {
   OutputKind kind;
   uint32_t width, height;
   int level;    // zlib's, for PNG
@@ -40,7 +40,7 @@ struct ImageOutputSpec {
 
 // Makes the output for the image of `colours` (kept for the calls after);
 // false with w->failure set when that fails.
-bool ImageOutputBegin(ImageOutput *w, const char *name, const ImageOutputSpec *spec, const Colours *colours);
+bool ImageOutputBegin(ImageOutput *w, const char *name, const ImageOutputPlan *plan, const Colours *colours);
 // One row of the file (padded as loaded); false with w->failure set.
 bool ImageOutputRow(ImageOutput *w, const uint8_t *row);
 // The one end of a begun output: finished and moved over the target when
