@@ -6,6 +6,7 @@
 
 #include "sunraster/format.h"
 #include "sunraster/run_token.h"
+#include "tools/rasconv/big_endian.h"
 
 namespace {
 
@@ -41,11 +42,6 @@ void Report(Analysis *a, DefectKind kind, uint64_t count, const char *format, ..
 
 unsigned long long U(uint64_t v) { return static_cast<unsigned long long>(v); }
 const char *Plural(uint64_t n) { return n == 1 ? "" : "s"; }
-
-uint32_t Big32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
 
 // Counts the pixels whose index lies beyond the colour map, byte by byte of
 // the image as the loader lays it out (`stride` bytes a row).  Two tables

@@ -4,22 +4,15 @@
 #include <string.h>
 #include <zlib.h>
 
+#include "tools/rasconv/big_endian.h"
+
 namespace {
-
-uint32_t Get32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
-void Put32(uint8_t *p, uint32_t v) {
-  for (int k = 0; k < 4; k++) p[k] = static_cast<uint8_t>(v >> (24 - 8 * k));
-}
 
 // The offset of the PLTE chunk, 0 when there is none before the pixels.
 uint32_t FindPalette(const PngHold *h) {
   uint32_t at = 8;  // behind the signature
   while (h->size - at >= 12) {
-    uint32_t length = Get32(h->bytes + at);
+    uint32_t length = Big32(h->bytes + at);
     if (length > h->size - at - 12) return 0;
     if (!memcmp(h->bytes + at + 4, "PLTE", 4)) return at;
     if (!memcmp(h->bytes + at + 4, "IDAT", 4)) return 0;
@@ -48,13 +41,13 @@ bool PngHoldWrite(void *context, const void *bytes, uint32_t count) {
 
 bool PngHoldRelease(const PngHold *h, int32_t entries, PngSink sink, void *context) {
   uint32_t at = FindPalette(h);
-  uint32_t length = at ? Get32(h->bytes + at) : 0;
+  uint32_t length = at ? Big32(h->bytes + at) : 0;
   uint32_t kept = 3 * static_cast<uint32_t>(entries);
   if (!at || entries < 1 || kept > length) return false;
   uint8_t chunk[12 + 768];
-  Put32(chunk, kept);
+  PutBig32(chunk, kept);
   memcpy(chunk + 4, h->bytes + at + 4, 4 + kept);  // the type and the entries kept
-  Put32(chunk + 8 + kept, static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), chunk + 4, 4 + kept)));
+  PutBig32(chunk + 8 + kept, static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), chunk + 4, 4 + kept)));
   uint32_t tail = at + 12 + length;
   return sink(context, h->bytes, at) && sink(context, chunk, 12 + kept) &&
          sink(context, h->bytes + tail, h->size - tail);

@@ -6,16 +6,12 @@
 
 #include <zlib.h>
 
+#include "tools/rasconv/big_endian.h"
 #include "tools/rasconv/sample_scale.h"
 
 namespace {
 
 const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-uint32_t Big32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
 
 struct Header {
   uint32_t width, height;

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "tools/rasconv/appender.h"
+#include "tools/rasconv/big_endian.h"
 #include "tools/rasconv/failable.h"
 #include "tools/rasconv/png_filter.h"
 
@@ -19,13 +20,6 @@ const int MAX_THREADS = 64;
 // already beat one (600 x 600 colour: 0.08 s against 0.12 s).
 const uint32_t BLOCK_SIZE = 512 * 1024;
 uint32_t blockBytes = BLOCK_SIZE;
-
-void Put32(uint8_t *p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
 
 // zlib's memory comes from the same failable source as the rest.
 voidpf ZAlloc(voidpf, uInt items, uInt size) { return FailableAllocZeroed(items, size); }
@@ -177,12 +171,12 @@ bool Emit(PngWriter *w, const void *bytes, uint32_t count) {
 
 bool Chunk(PngWriter *w, const char *type, const uint8_t *body, uint32_t length) {
   uint8_t head[8];
-  Put32(head, length);
+  PutBig32(head, length);
   memcpy(head + 4, type, 4);
   uLong crc = crc32(crc32(0, nullptr, 0), head + 4, 4);
   if (length) crc = crc32(crc, body, length);
   uint8_t tail[4];
-  Put32(tail, static_cast<uint32_t>(crc));
+  PutBig32(tail, static_cast<uint32_t>(crc));
   return Emit(w, head, 8) && (!length || Emit(w, body, length)) && Emit(w, tail, 4);
 }
 
@@ -410,8 +404,8 @@ bool WriteHeader(PngWriter *w) {
   const PngFormat *format = &w->format;
   static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   uint8_t ihdr[13];
-  Put32(ihdr, format->width);
-  Put32(ihdr + 4, format->height);
+  PutBig32(ihdr, format->width);
+  PutBig32(ihdr + 4, format->height);
   ihdr[8] = static_cast<uint8_t>(format->bitDepth);
   ihdr[9] = static_cast<uint8_t>(format->colour);
   ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filtering, no interlace
@@ -469,7 +463,7 @@ bool PngWriterFinish(PngWriter *w) {
   } else if (!w->failed && Submit(w, true)) {
     while (w->collected < w->submitted) CollectOldest(w);
     uint8_t trailer[4];
-    Put32(trailer, static_cast<uint32_t>(w->adler));
+    PutBig32(trailer, static_cast<uint32_t>(w->adler));
     AppendIdat(w, trailer, 4);
   }
   if (!w->failed) AppenderFlush(&w->idat);
