@@ -18,8 +18,8 @@
 
 #include "bench/common.h"
 #include "bench/images.h"
-#include "tools/rasconv/netpbm.h"
-#include "tools/rasconv/quantize.h"
+#include "tools/rasconv/readers/netpbm.h"
+#include "tools/rasconv/colour/quantize.h"
 
 namespace {
 

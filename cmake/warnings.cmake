@@ -3,7 +3,8 @@
 # native lane.  A warning fails the build.  Third-party sources added with
 # sunras_add_third_party are built without them.
 set(SUNRAS_WARNINGS -Wall -Wextra -Werror)
-# The product code (boundary/, sunraster/, threadrt/, plugin/) also converts
+# The product code (boundary/, sunraster/, threadrt/, plugin/) and rasconv
+# (tools/rasconv, and its portable parts in the native lane) also convert
 # no value implicitly to a narrower or differently signed type.
 set(SUNRAS_PRODUCT_WARNINGS -Wconversion)
 

@@ -13,7 +13,7 @@
 #include "sunraster/load.h"
 #include "sunraster/probe.h"
 #include "testkit/requests.h"
-#include "tools/rasconv/analyse.h"
+#include "tools/rasconv/analyse/analyse.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // ends, and gives a cause whenever it refuses.
 #include "fuzz/check.h"
 #include "fuzz/targets.h"
-#include "tools/rasconv/jpeg_check.h"
+#include "tools/rasconv/readers/jpeg_check.h"
 
 int FuzzJpegCheck(const uint8_t *data, size_t size) {
   if (size > 0x7FFFFFF0u) return 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes real PNG and JPEG files made by Pillow and ImageMagick into the
 seed corpora fuzz/corpus/png/ and fuzz/corpus/jpeg_check/, and for each PNG
-the pixels a peer reads from it into fuzz/png_reference/<name>.pix:
+the pixels a peer reads from it into tests/native/png_reference/<name>.pix:
 
     "<width> <height> <channels> <palette entries>\\n", palette (RGB), pixels
 
@@ -19,7 +19,7 @@ from PIL import Image
 HERE = os.path.dirname(os.path.abspath(__file__))
 PNG = os.path.join(HERE, "corpus", "png")
 JPEG = os.path.join(HERE, "corpus", "jpeg_check")
-REF = os.path.join(HERE, "png_reference")
+REF = os.path.join(HERE, "..", "tests", "native", "png_reference")
 W, H = 23, 17
 
 

@@ -5,7 +5,7 @@
 
 #include "fuzz/check.h"
 #include "fuzz/targets.h"
-#include "tools/rasconv/netpbm.h"
+#include "tools/rasconv/readers/netpbm.h"
 
 namespace {
 
@@ -13,6 +13,7 @@ void ReadOnce(const uint8_t *data, size_t size, bool keepDamaged) {
   Image image;
   const ReadOptions options = {0, keepDamaged};
   ReadResult r = ReadNetpbm(data, static_cast<uint32_t>(size), &options, &image);
+  ReadSettle(&r, &image);
   FUZZ_CHECK((r.kind == READ_OK) == (r.cause[0] == 0));
   if (r.kind != READ_OK && !r.padded) {
     FUZZ_CHECK(image.pixels == nullptr);

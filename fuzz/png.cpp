@@ -5,7 +5,7 @@
 
 #include "fuzz/check.h"
 #include "fuzz/targets.h"
-#include "tools/rasconv/png_reader.h"
+#include "tools/rasconv/readers/png_reader.h"
 
 int FuzzPng(const uint8_t *data, size_t size) {
   if (size > 0x7FFFFFF0u) return 0;
@@ -15,6 +15,7 @@ int FuzzPng(const uint8_t *data, size_t size) {
   Image image;
   PngTransparency transparency;
   ReadResult result = ReadPng(data, static_cast<uint32_t>(size), &options, &image, &transparency);
+  ReadSettle(&result, &image);
   bool ok = result.kind == READ_OK;
   FUZZ_CHECK(!ok || (result.cause[0] == 0 && !result.padded));
   if (!ok) {

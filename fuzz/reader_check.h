@@ -6,7 +6,7 @@
 #define SUNRAS_FUZZ_READER_CHECK_H
 
 #include "fuzz/check.h"
-#include "tools/rasconv/read_result.h"
+#include "tools/rasconv/readers/read_result.h"
 
 typedef ReadResult (*ReaderFn)(const uint8_t *, uint32_t, const ReadOptions *, Image *);
 
@@ -18,6 +18,7 @@ inline int FuzzReader(const uint8_t *data, size_t size, ReaderFn read, uint32_t 
   ReadOptions options = {limits[option >> 1 & 3], (option & 1) != 0};
   Image image;
   ReadResult r = read(in.data, static_cast<uint32_t>(in.size), &options, &image);
+  ReadSettle(&r, &image);
   FUZZ_CHECK(r.kind >= READ_OK && r.kind <= READ_NO_MEMORY);
   FUZZ_CHECK((r.kind == READ_OK) == (r.cause[0] == 0));
   if (r.kind != READ_OK && !r.padded) {

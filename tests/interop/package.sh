@@ -15,8 +15,8 @@ for f in sunras.dll hostkernel.dll rasconv.exe include/sunras/host.h include/sun
 done
 # Every rasconv source is in the kit, and the README lists every top-level entry.
 src=$(dirname "$0")/../../tools/rasconv
-for f in "$src"/*; do
-  [ -f "$kit/src/rasconv/$(basename "$f")" ] && pass || fail "src/rasconv/$(basename "$f") missing"
+for f in $(cd "$src" && find . -type f | sed 's|^\./||'); do
+  [ -f "$kit/src/rasconv/$f" ] && pass || fail "src/rasconv/$f missing"
 done
 for f in "$kit"/*; do
   name=$(basename "$f")

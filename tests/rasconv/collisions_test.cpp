@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
-#include "tools/rasconv/collisions.h"
+#include "tools/rasconv/files/collisions.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
-#include "tools/rasconv/commands.h"
+#include "tools/rasconv/commands/commands.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "tools/rasconv/json.h"
-#include "tools/rasconv/netpbm.h"
-#include "tools/rasconv/pnm_writer.h"
+#include "tools/rasconv/run/json.h"
+#include "tools/rasconv/readers/netpbm.h"
+#include "tools/rasconv/writers/pnm_writer.h"
 
 namespace {
 
@@ -48,6 +48,7 @@ TEST(NetpbmReader, HeadersAcceptedAndRefused) {
     const ReadOptions options = {0, false};
     ReadResult r = ReadNetpbm(reinterpret_cast<const uint8_t *>(c.file.data()), static_cast<uint32_t>(c.file.size()),
                               &options, &image);
+    ReadSettle(&r, &image);
     EXPECT_EQ(r.kind, c.kind) << c.file;
     if (r.kind != READ_OK) continue;
     EXPECT_EQ(image.width, c.width) << c.file;
@@ -93,6 +94,7 @@ TEST(NetpbmReader, DamageNamedAndKeptOnRequest) {
     const ReadOptions options = {0, c.keep};
     ReadResult r = ReadNetpbm(reinterpret_cast<const uint8_t *>(c.file.data()), static_cast<uint32_t>(c.file.size()),
                               &options, &image);
+    ReadSettle(&r, &image);
     EXPECT_EQ(r.kind, c.kind) << c.file;
     EXPECT_STREQ(r.cause, c.cause) << c.file;
     EXPECT_EQ(r.padded, c.padded) << c.file;

@@ -18,12 +18,12 @@
 #include <string>
 
 #include "support/scratch_dir.h"
-#include "tools/rasconv/failable.h"
-#include "tools/rasconv/job_text.h"
-#include "tools/rasconv/jobs.h"
-#include "tools/rasconv/messages.h"
-#include "tools/rasconv/progress.h"
-#include "tools/rasconv/text_out.h"
+#include "tools/rasconv/base/failable.h"
+#include "tools/rasconv/run/job_text.h"
+#include "tools/rasconv/run/jobs.h"
+#include "tools/rasconv/run/messages.h"
+#include "tools/rasconv/run/progress.h"
+#include "tools/rasconv/run/text_out.h"
 
 namespace {
 

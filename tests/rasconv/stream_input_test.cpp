@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "support/scratch_dir.h"
-#include "tools/rasconv/stream_input.h"
+#include "tools/rasconv/files/stream_input.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "support/scratch_dir.h"
-#include "tools/rasconv/target.h"
-#include "tools/rasconv/utf.h"
-#include "tools/rasconv/wide_path.h"
+#include "tools/rasconv/files/target.h"
+#include "tools/rasconv/base/utf.h"
+#include "tools/rasconv/files/wide_path.h"
 
 namespace {
 

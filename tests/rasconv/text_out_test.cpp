@@ -9,7 +9,7 @@
 #include <string>
 
 #include "support/scratch_dir.h"
-#include "tools/rasconv/text_out.h"
+#include "tools/rasconv/run/text_out.h"
 
 namespace {
 

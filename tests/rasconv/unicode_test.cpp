@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "tools/rasconv/command_line.h"
-#include "tools/rasconv/system_error.h"
-#include "tools/rasconv/utf.h"
+#include "tools/rasconv/run/command_line.h"
+#include "tools/rasconv/run/system_error.h"
+#include "tools/rasconv/base/utf.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/scratch_dir.h"
-#include "tools/rasconv/wildcard.h"
+#include "tools/rasconv/files/wildcard.h"
 
 namespace {
 

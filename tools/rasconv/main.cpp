@@ -9,13 +9,13 @@
 #include <string.h>
 #include <windows.h>
 
-#include "tools/rasconv/command_line.h"
-#include "tools/rasconv/commands.h"
-#include "tools/rasconv/jobs.h"
-#include "tools/rasconv/messages.h"
-#include "tools/rasconv/progress.h"
-#include "tools/rasconv/run_files.h"
-#include "tools/rasconv/text_out.h"
+#include "tools/rasconv/run/command_line.h"
+#include "tools/rasconv/commands/commands.h"
+#include "tools/rasconv/run/jobs.h"
+#include "tools/rasconv/run/messages.h"
+#include "tools/rasconv/run/progress.h"
+#include "tools/rasconv/run/run_files.h"
+#include "tools/rasconv/run/text_out.h"
 
 namespace {
 
@@ -43,6 +43,10 @@ struct Command {
   const char *name;
   bool converts;         // IN OUT, or several inputs with --out-dir; else FILE...
   OutputKind toDefault;  // the format of outputs named after their inputs
+  // The output is of the input's own type, a mended copy of it (repair), so
+  // it may replace its input: repair IN IN, or --out-dir the inputs' folder.
+  bool keepsType;
+  const char *verb;  // the bar of a run on several threads; null: no bar
   unsigned options;
   CommandFn run;
   // Whether OUT names a file the command can write; null: any name.
@@ -68,16 +72,16 @@ bool EncodeTakes(const char *out, const CommandOptions *o) {
 }
 
 const Command COMMANDS[] = {
-    {"info", false, OUTPUT_NONE, OPT_JSON, CommandInfo, nullptr, nullptr, "  rasconv info FILE.ras... [--json]\n"},
-    {"check", false, OUTPUT_NONE, OPT_JSON, CommandCheck, nullptr, nullptr, "  rasconv check FILE.ras... [--json]\n"},
-    {"decode", true, OUTPUT_PNG,
+    {"info", false, OUTPUT_NONE, false, nullptr, OPT_JSON, CommandInfo, nullptr, nullptr, "  rasconv info FILE.ras... [--json]\n"},
+    {"check", false, OUTPUT_NONE, false, nullptr, OPT_JSON, CommandCheck, nullptr, nullptr, "  rasconv check FILE.ras... [--json]\n"},
+    {"decode", true, OUTPUT_PNG, false, "decoding",
      OPT_OUT_DIR | OPT_TO | OPT_THREADS | OPT_FAST | OPT_STRICT | OPT_MAX_PIXELS | OPT_ALPHA,
      CommandDecode, DecodeTakes, "%s: output must end in .png, .ppm, .pgm, .pbm or .pam",
      "  rasconv decode FILE.ras OUT.png|OUT.ppm|OUT.pgm|OUT.pbm|OUT.pam [--fast] [--threads N]\n"
      "  rasconv decode FILE.ras... --out-dir DIR [--to png|ppm|pgm|pbm|pam] [--fast] [--threads N]\n"
      "      also [--alpha] (32 bits: the pad byte is alpha) [--strict] (refuse damage)\n"
      "      and [--max-pixels N] (default 2^30 pixels; 0: no limit)\n"},
-    {"encode", true, OUTPUT_RAS,
+    {"encode", true, OUTPUT_RAS, false, "encoding",
      OPT_OUT_DIR | OPT_TO | OPT_DEPTH | OPT_RLE | OPT_KEEP_DAMAGED | OPT_MAX_PIXELS | OPT_NO_DITHER,
      CommandEncode, EncodeTakes, "%s: output must end in .ras (or another Sun raster extension) unless --to ras",
      "  rasconv encode IN OUT.ras [--depth 1|4|8|24|32] [--rle]\n"
@@ -85,7 +89,7 @@ const Command COMMANDS[] = {
      "      also [--no-dither] [--keep-damaged] (convert damaged input) [--max-pixels N]\n"
      "      and [--to ras] (for an OUT of another extension)\n"
      "      IN: PNG, JPEG, BMP, TGA, GIF (first frame), PBM, PGM, PPM or PAM\n"},
-    {"repair", true, OUTPUT_RAS, OPT_OUT_DIR | OPT_RLE | OPT_STD, CommandRepair, nullptr, nullptr,
+    {"repair", true, OUTPUT_RAS, true, "repairing", OPT_OUT_DIR | OPT_RLE | OPT_STD, CommandRepair, nullptr, nullptr,
      "  rasconv repair IN.ras OUT.ras [--rle|--std]\n"
      "  rasconv repair IN.ras... --out-dir DIR [--rle|--std]\n"},
 };
@@ -262,14 +266,6 @@ bool ReadsStandardInput(int index, void *context) {
   return !strcmp(static_cast<const Batch *>(context)->inputs->names[index], "-");
 }
 
-// The bar of a run on several threads counts the files that make images.
-const char *BatchVerb(const Command *c) {
-  if (c->run == CommandDecode) return "decoding";
-  if (c->run == CommandEncode) return "encoding";
-  if (c->run == CommandRepair) return "repairing";
-  return nullptr;
-}
-
 // Several files at once, one per thread: the deflate threads are shared
 // among the jobs, so that the run never starts more than --threads of them.
 // The exit status, or -1 when no thread could start.
@@ -277,7 +273,7 @@ int RunBatch(const PluginHost *host, const Command *c, const CommandOptions *o, 
              const NameList *outputs, int jobs) {
   Batch batch = {c, *o, inputs, outputs};
   batch.options.threads = o->threads / jobs > 1 ? o->threads / jobs : 1;
-  JobPlan plan = {inputs->count, jobs, RunBatchFile, ReadsStandardInput, &batch, BatchVerb(c)};
+  JobPlan plan = {inputs->count, jobs, RunBatchFile, ReadsStandardInput, &batch, c->verb};
   return RunJobs(host, &plan);
 }
 
@@ -318,7 +314,7 @@ int Start(const Command *c, const CommandOptions *o, const char *const *names, i
   NameList inputs = NameListEmpty(), outputs = NameListEmpty();
   int status = ExpandNames(names, count, &inputs) ? 0 : 1;
   int usage = 0;
-  OutputPlan plan = {o->outDir, nullptr, o->to != OUTPUT_NONE ? o->to : c->toDefault, c->run == CommandRepair};
+  OutputPlan plan = {o->outDir, nullptr, o->to != OUTPUT_NONE ? o->to : c->toDefault, c->keepsType};
   char *single = nullptr;
   if (c->converts && !o->outDir && status == 0) {
     if (inputs.count != 2) usage = UsageError("%s: takes an input and an output file, or inputs and --out-dir DIR", c->name);

@@ -1,0 +1,303 @@
+// The converter's colour quantizer: the exact case, the palette bound, the
+// exactness of the nearest-colour search, determinism, what error diffusion
+// changes, tiny images, bad arguments and every allocation failing in turn.
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tools/rasconv/colour/image_reduce.h"
+#include "tools/rasconv/colour/quantize.h"
+
+namespace {
+
+struct Picture {
+  int32_t width, height, channels;
+  std::vector<uint8_t> pixels;
+};
+
+// A photo-like picture: smooth gradients in every channel with noise from
+// a fixed generator, so it has far more colours than any palette.
+Picture Photo(int32_t width, int32_t height, int32_t channels) {
+  Picture p{width, height, channels, std::vector<uint8_t>(size_t(width) * size_t(height) * size_t(channels))};
+  uint32_t noise = 12345;
+  for (int32_t y = 0; y < height; y++)
+    for (int32_t x = 0; x < width; x++)
+      for (int32_t c = 0; c < channels; c++) {
+        noise = noise * 1664525u + 1013904223u;
+        int32_t v = (x * 255 / (width > 1 ? width - 1 : 1) * (c + 1) + y * 255 / (height > 1 ? height - 1 : 1) * (3 - c)) / 4;
+        v += int32_t(noise >> 28) - 8;
+        p.pixels[(size_t(y) * size_t(width) + size_t(x)) * size_t(channels) + size_t(c)] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+      }
+  return p;
+}
+
+// A picture of `colours` distinct colours (red-green-blue i * 37, i * 101,
+// i * 13 mod 256 over i < colours), pixel k taking colour k % colours; with
+// four channels the alpha byte varies on its own, and plays no part.
+Picture FewColours(int32_t width, int32_t height, int32_t channels, int32_t colours) {
+  Picture p{width, height, channels, std::vector<uint8_t>(size_t(width) * size_t(height) * size_t(channels))};
+  for (size_t k = 0; k < size_t(width) * size_t(height); k++) {
+    uint32_t i = uint32_t(k % size_t(colours));
+    uint8_t *q = &p.pixels[k * size_t(channels)];
+    q[0] = uint8_t(i * 37), q[1] = uint8_t(i * 101), q[2] = uint8_t(i * 13 + (i >> 8));
+    if (channels == 4) q[3] = uint8_t(k * 7);
+  }
+  return p;
+}
+
+struct Result {
+  QuantizeStatus status;
+  QuantizePalette palette;
+  std::vector<uint8_t> indices;
+};
+
+Result Reduce(const Picture &p, int32_t colours, bool dither, const QuantizeAllocator *allocator = nullptr) {
+  Result r;
+  r.indices.assign(size_t(p.width) * size_t(p.height), 0);
+  QuantizeSource source{p.pixels.data(), p.width, p.height, p.channels};
+  r.status = Quantize(&source, colours, dither, allocator, r.indices.data(), &r.palette);
+  return r;
+}
+
+uint32_t Packed(const uint8_t *c) { return uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2]; }
+
+// The palette is sorted by 0xRRGGBB without repeats, within the bound, and
+// every index points into it.
+void ExpectWellFormed(const Result &r, int32_t colours) {
+  ASSERT_EQ(r.status, QUANTIZE_OK);
+  EXPECT_GE(r.palette.count, 1);
+  EXPECT_LE(r.palette.count, colours);
+  for (int32_t j = 1; j < r.palette.count; j++)
+    EXPECT_LT(Packed(r.palette.colours[j - 1]), Packed(r.palette.colours[j])) << "entry " << j;
+  for (uint8_t i : r.indices) ASSERT_LT(i, r.palette.count);
+}
+
+double MeanError(const Picture &p, const Result &r) {
+  double sum = 0;
+  for (size_t k = 0; k < r.indices.size(); k++)
+    for (int c = 0; c < 3; c++) sum += abs(int(p.pixels[k * size_t(p.channels) + size_t(c)]) - int(r.palette.colours[r.indices[k]][c]));
+  return sum / (3.0 * r.indices.size());
+}
+
+TEST(Quantize, FewColoursComeBackExactlyInEitherMode) {
+  struct Case {
+    int32_t width, height, channels, distinct, colours;
+  } cases[] = {
+      {1, 1, 3, 1, 2},      {1, 1, 4, 1, 256},  {1, 7, 3, 7, 8},      {300, 1, 3, 2, 2},
+      {16, 16, 3, 16, 16},  {33, 9, 4, 16, 16}, {64, 64, 3, 256, 256}, {40, 40, 4, 200, 256},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.channels << ", " << c.distinct
+                                    << " colours of " << c.colours);
+    Picture p = FewColours(c.width, c.height, c.channels, c.distinct);
+    for (bool dither : {false, true}) {
+      Result r = Reduce(p, c.colours, dither);
+      ExpectWellFormed(r, c.colours);
+      EXPECT_TRUE(r.palette.exact);
+      EXPECT_EQ(r.palette.count, c.distinct);
+      for (size_t k = 0; k < r.indices.size(); k++)
+        ASSERT_EQ(Packed(r.palette.colours[r.indices[k]]), Packed(&p.pixels[k * size_t(c.channels)])) << "pixel " << k;
+    }
+  }
+}
+
+TEST(Quantize, ManyColoursKeepTheBoundAndMapToTheNearestEntry) {
+  Picture p = Photo(97, 61, 3);
+  for (int32_t colours : {2, 3, 16, 255, 256}) {
+    SCOPED_TRACE(colours);
+    Result r = Reduce(p, colours, false);
+    ExpectWellFormed(r, colours);
+    EXPECT_FALSE(r.palette.exact);
+    EXPECT_GE(r.palette.count, colours * 3 / 4);  // a photo-like picture fills the palette
+    // Without diffusion every pixel gets the nearest entry, ties to the lowest index.
+    for (size_t k = 0; k < r.indices.size(); k++) {
+      const uint8_t *q = &p.pixels[k * 3];
+      int32_t best = 0, bestDistance = INT32_MAX;
+      for (int32_t j = 0; j < r.palette.count; j++) {
+        int32_t d = 0;
+        for (int c = 0; c < 3; c++) d += (q[c] - r.palette.colours[j][c]) * (q[c] - r.palette.colours[j][c]);
+        if (d < bestDistance) bestDistance = d, best = j;
+      }
+      ASSERT_EQ(r.indices[k], best) << "pixel " << k;
+    }
+  }
+}
+
+// Work memory that starts out full of one pattern, so that a result that
+// depended on memory never written would change with the pattern.
+void *PatternAllocate(void *context, size_t bytes) {
+  void *block = malloc(bytes);
+  if (block) memset(block, *static_cast<int *>(context), bytes);
+  return block;
+}
+void PatternRelease(void *, void *block) { free(block); }
+
+TEST(Quantize, SameInputSameOutput) {
+  Picture p = Photo(120, 80, 3);
+  for (int32_t colours : {16, 256})
+    for (bool dither : {false, true}) {
+      SCOPED_TRACE(testing::Message() << colours << (dither ? " dithered" : " plain"));
+      int zeros = 0x00, ones = 0xFF;
+      QuantizeAllocator a{PatternAllocate, PatternRelease, &zeros}, b{PatternAllocate, PatternRelease, &ones};
+      Result first = Reduce(p, colours, dither, &a), second = Reduce(p, colours, dither, &b);
+      ExpectWellFormed(first, colours);
+      ASSERT_EQ(first.palette.count, second.palette.count);
+      EXPECT_EQ(memcmp(first.palette.colours, second.palette.colours, 3 * size_t(first.palette.count)), 0);
+      EXPECT_EQ(first.indices, second.indices);
+    }
+}
+
+TEST(Quantize, AlphaPlaysNoPart) {
+  Picture rgb = Photo(70, 50, 3), rgba = Photo(70, 50, 4);
+  for (size_t k = 0; k < size_t(70) * 50; k++) memcpy(&rgba.pixels[k * 4], &rgb.pixels[k * 3], 3);
+  Result a = Reduce(rgb, 16, true), b = Reduce(rgba, 16, true);
+  ExpectWellFormed(a, 16);
+  ASSERT_EQ(a.palette.count, b.palette.count);
+  EXPECT_EQ(memcmp(a.palette.colours, b.palette.colours, 3 * size_t(a.palette.count)), 0);
+  EXPECT_EQ(a.indices, b.indices);
+}
+
+// Across a grey ramp reduced to two or four colours, plain mapping makes
+// bands; diffusion keeps each column's mean near the ramp's value there
+// (between the darkest and the lightest entry, where it can).
+TEST(Quantize, DiffusionKeepsLocalMeans) {
+  Picture p{256, 128, 3, std::vector<uint8_t>(size_t(256) * 128 * 3)};
+  for (int32_t y = 0; y < 128; y++)
+    for (int32_t x = 0; x < 256; x++) memset(&p.pixels[(size_t(y) * 256 + size_t(x)) * 3], x, 3);
+  for (int32_t colours : {2, 4}) {
+    SCOPED_TRACE(colours);
+    Result plain = Reduce(p, colours, false), diffused = Reduce(p, colours, true);
+    ExpectWellFormed(diffused, colours);
+    ASSERT_EQ(plain.palette.count, diffused.palette.count);
+    EXPECT_EQ(memcmp(plain.palette.colours, diffused.palette.colours, 3 * size_t(plain.palette.count)), 0);
+    EXPECT_NE(plain.indices, diffused.indices);
+    int32_t darkest = plain.palette.colours[0][0], lightest = plain.palette.colours[plain.palette.count - 1][0];
+    double plainDrift = 0, diffusedDrift = 0;
+    for (int32_t x = darkest; x <= lightest; x++) {
+      double a = 0, b = 0;
+      for (int32_t y = 0; y < 128; y++) {
+        a += plain.palette.colours[plain.indices[size_t(y) * 256 + size_t(x)]][0];
+        b += diffused.palette.colours[diffused.indices[size_t(y) * 256 + size_t(x)]][0];
+      }
+      plainDrift += fabs(a / 128 - x);
+      diffusedDrift += fabs(b / 128 - x);
+    }
+    EXPECT_LT(diffusedDrift / (lightest - darkest + 1), 4.0);
+    EXPECT_GT(plainDrift, 4 * diffusedDrift);
+    // Diffusion trades pixel error for local means: never better per pixel here.
+    EXPECT_GE(MeanError(p, diffused), MeanError(p, plain));
+  }
+}
+
+TEST(Quantize, OneRowAndOneColumnOfManyColours) {
+  for (bool dither : {false, true})
+    for (Picture p : {Photo(1, 1000, 3), Photo(1000, 1, 4), Photo(2, 500, 3)}) {
+      SCOPED_TRACE(testing::Message() << p.width << "x" << p.height << (dither ? " dithered" : " plain"));
+      Result r = Reduce(p, 4, dither);
+      ExpectWellFormed(r, 4);
+      EXPECT_FALSE(r.palette.exact);
+      EXPECT_LT(MeanError(p, r), 40.0);
+    }
+}
+
+TEST(Quantize, BadArgumentsAndOversizedImages) {
+  static const uint8_t pixel[4] = {1, 2, 3, 4};
+  uint8_t index[4];
+  struct Case {
+    const uint8_t *pixels;
+    int32_t width, height, channels, colours;
+    QuantizeStatus status;
+  } cases[] = {
+      {nullptr, 1, 1, 3, 16, QUANTIZE_BAD_ARGUMENT}, {pixel, 0, 1, 3, 16, QUANTIZE_BAD_ARGUMENT},
+      {pixel, 1, -1, 3, 16, QUANTIZE_BAD_ARGUMENT},  {pixel, 1, 1, 1, 16, QUANTIZE_BAD_ARGUMENT},
+      {pixel, 1, 1, 5, 16, QUANTIZE_BAD_ARGUMENT},   {pixel, 1, 1, 3, 1, QUANTIZE_BAD_ARGUMENT},
+      {pixel, 1, 1, 3, 257, QUANTIZE_BAD_ARGUMENT},  {pixel, 40000, 40000, 3, 16, QUANTIZE_TOO_LARGE},
+      {pixel, 0x7FFFFFFF, 1, 4, 16, QUANTIZE_TOO_LARGE},  {pixel, 100000000, 1, 3, 16, QUANTIZE_TOO_LARGE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.channels << " to " << c.colours);
+    QuantizeSource source{c.pixels, c.width, c.height, c.channels};
+    QuantizePalette palette;
+    memset(&palette, 0x5A, sizeof palette);
+    EXPECT_EQ(Quantize(&source, c.colours, true, nullptr, index, &palette), c.status);
+    EXPECT_EQ(palette.count, 0);
+  }
+  QuantizeSource one{pixel, 1, 1, 3};
+  QuantizePalette palette;
+  EXPECT_EQ(Quantize(&one, 16, false, nullptr, nullptr, &palette), QUANTIZE_BAD_ARGUMENT);
+  EXPECT_EQ(Quantize(nullptr, 16, false, nullptr, index, &palette), QUANTIZE_BAD_ARGUMENT);
+}
+
+// Fails the n-th allocation (counting from 1) and keeps the count of blocks
+// not yet returned.
+struct FailingMemory {
+  int32_t failAt, calls, live;
+};
+void *FailingAllocate(void *context, size_t bytes) {
+  FailingMemory *m = static_cast<FailingMemory *>(context);
+  if (++m->calls == m->failAt) return nullptr;
+  void *block = malloc(bytes);
+  m->live += block != nullptr;
+  return block;
+}
+void FailingRelease(void *context, void *block) {
+  static_cast<FailingMemory *>(context)->live--;
+  free(block);
+}
+
+TEST(Quantize, EveryFailedAllocationIsReportedAndEverythingReturned) {
+  Picture p = Photo(50, 40, 4);
+  for (bool dither : {false, true}) {
+    SCOPED_TRACE(dither ? "dithered" : "plain");
+    int32_t failAt = 1;
+    for (;; failAt++) {
+      FailingMemory m{failAt, 0, 0};
+      QuantizeAllocator a{FailingAllocate, FailingRelease, &m};
+      Result r = Reduce(p, 16, dither, &a);
+      EXPECT_EQ(m.live, 0) << "allocation " << failAt << " failing";
+      if (m.calls < failAt) {  // no allocation failed: done
+        ExpectWellFormed(r, 16);
+        break;
+      }
+      EXPECT_EQ(r.status, QUANTIZE_NO_MEMORY) << "allocation " << failAt << " failing";
+      EXPECT_EQ(r.palette.count, 0);
+    }
+    EXPECT_GE(failAt, dither ? 6 : 5);  // the palette's three blocks, then the mapping's table (and error rows)
+  }
+}
+
+// The converter's use: a colour image becomes an indexed one with the
+// palette and indices Quantize gives; grey and indexed images stay.
+TEST(Quantize, ConverterImagesBecomeIndexed) {
+  Picture p = Photo(60, 30, 4);
+  Image image;
+  ASSERT_TRUE(ImageAllocate(&image, 60, 30, 4));
+  memcpy(image.pixels, p.pixels.data(), p.pixels.size());
+  Result expected = Reduce(p, 16, true);
+  ASSERT_TRUE(ImageReduceColours(&image, 16, true));
+  EXPECT_EQ(image.channels, 1);
+  ASSERT_EQ(image.paletteCount, expected.palette.count);
+  EXPECT_EQ(memcmp(image.palette, expected.palette.colours, 3 * size_t(image.paletteCount)), 0);
+  EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + 60 * 30), expected.indices);
+  uint8_t *indices = image.pixels;
+  ASSERT_TRUE(ImageReduceColours(&image, 4, true));  // already indexed
+  EXPECT_EQ(image.pixels, indices);
+  EXPECT_EQ(image.paletteCount, expected.palette.count);
+  ImageFree(&image);
+
+  Image grey;
+  ASSERT_TRUE(ImageAllocate(&grey, 300, 2, 1));
+  for (int32_t i = 0; i < 600; i++) grey.pixels[i] = uint8_t(i);
+  uint8_t *levels = grey.pixels;
+  ASSERT_TRUE(ImageReduceColours(&grey, 16, true));
+  EXPECT_EQ(grey.pixels, levels);
+  EXPECT_EQ(grey.channels, 1);
+  EXPECT_EQ(grey.paletteCount, 0);
+  ImageFree(&grey);
+}
+
+}  // namespace

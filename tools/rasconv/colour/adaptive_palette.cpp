@@ -1,0 +1,226 @@
+// The adaptive palette.  A histogram of the image at 6 bits per channel keeps
+// each cell's pixel count and exact colour sums; a median cut splits the box
+// of cells whose best split removes the most squared error, along the axis
+// and at the plane where that split lies, until there are as many boxes as
+// colours; k-means rounds over the cells then move each entry to the mean of
+// the cells nearest to it.  Sums are whole numbers held exactly in doubles,
+// so the cut does not depend on the order of additions.
+#include <stdlib.h>
+#include <string.h>
+
+#include "tools/rasconv/colour/adaptive_palette.h"
+#include "tools/rasconv/colour/nearest.h"
+
+namespace {
+
+const int32_t LEVELS = 64;  // histogram cells per axis
+const uint32_t HISTOGRAM_CELLS = 1u << 18;
+const int32_t REFINE_ROUNDS = 8;  // k-means rounds at most; most images settle before
+
+struct Histogram {
+  uint32_t *count;      // HISTOGRAM_CELLS
+  uint64_t (*sum)[3];   // HISTOGRAM_CELLS
+  uint32_t *cells;      // the non-empty cells, grouped box by box
+  uint32_t cellCount;
+  uint8_t *assigned;    // cellCount: the entry each cell belongs to
+};
+
+struct Box {
+  uint32_t begin, end;  // its cells: cells[begin .. end)
+  int32_t axis;         // the best split: axis (-1: none) and first plane of the upper part
+  int32_t plane;
+  double gain;          // squared error the split removes
+};
+
+inline int32_t Coordinate(uint32_t cell, int32_t axis) {
+  return static_cast<int32_t>(cell >> (12 - 6 * axis) & (LEVELS - 1));
+}
+
+void Count(const QuantizeSource *source, Histogram *h) {
+  size_t pixels = static_cast<size_t>(source->width) * static_cast<size_t>(source->height);
+  const uint8_t *p = source->pixels;
+  for (size_t i = 0; i < pixels; i++, p += source->channels) {
+    uint32_t cell = static_cast<uint32_t>(p[0] >> 2) << 12 | static_cast<uint32_t>(p[1] >> 2) << 6 | p[2] >> 2;
+    h->count[cell]++;
+    h->sum[cell][0] += p[0];
+    h->sum[cell][1] += p[1];
+    h->sum[cell][2] += p[2];
+  }
+  h->cellCount = 0;
+  for (uint32_t c = 0; c < HISTOGRAM_CELLS; c++)
+    if (h->count[c]) h->cells[h->cellCount++] = c;
+}
+
+inline double SquaredNorm(const double s[3]) { return s[0] * s[0] + s[1] * s[1] + s[2] * s[2]; }
+
+// Finds the box's split that removes the most squared error: the error of a
+// set of n pixels with colour sum S falls by |S_low|^2/n_low +
+// |S_high|^2/n_high - |S|^2/n when it is cut in two.
+void PlanSplit(const Histogram *h, Box *box) {
+  double n[3][LEVELS], s[3][LEVELS][3];
+  memset(n, 0, sizeof n);
+  memset(s, 0, sizeof s);
+  for (uint32_t i = box->begin; i < box->end; i++) {
+    uint32_t c = h->cells[i];
+    double count = h->count[c], sum[3] = {static_cast<double>(h->sum[c][0]), static_cast<double>(h->sum[c][1]),
+                                          static_cast<double>(h->sum[c][2])};
+    for (int32_t a = 0; a < 3; a++) {
+      int32_t x = Coordinate(c, a);
+      n[a][x] += count;
+      for (int k = 0; k < 3; k++) s[a][x][k] += sum[k];
+    }
+  }
+  double total = 0, totalSum[3] = {0, 0, 0};
+  for (int32_t x = 0; x < LEVELS; x++) {
+    total += n[0][x];
+    for (int k = 0; k < 3; k++) totalSum[k] += s[0][x][k];
+  }
+  double base = SquaredNorm(totalSum) / total;
+  box->axis = -1;
+  box->gain = 0;
+  for (int32_t a = 0; a < 3; a++) {
+    double low = 0, lowSum[3] = {0, 0, 0};
+    for (int32_t plane = 1; plane < LEVELS; plane++) {
+      low += n[a][plane - 1];
+      for (int k = 0; k < 3; k++) lowSum[k] += s[a][plane - 1][k];
+      double high = total - low;
+      if (low == 0 || high == 0) continue;
+      double highSum[3] = {totalSum[0] - lowSum[0], totalSum[1] - lowSum[1], totalSum[2] - lowSum[2]};
+      double gain = SquaredNorm(lowSum) / low + SquaredNorm(highSum) / high - base;
+      if (gain > box->gain) {
+        box->gain = gain;
+        box->axis = a;
+        box->plane = plane;
+      }
+    }
+  }
+}
+
+// Splits box b as planned into b and a new box at boxes[count].
+void Split(Histogram *h, Box *boxes, int32_t b, int32_t count) {
+  Box *box = &boxes[b];
+  uint32_t i = box->begin, j = box->end;
+  while (i < j) {
+    if (Coordinate(h->cells[i], box->axis) < box->plane) {
+      i++;
+    } else {
+      uint32_t t = h->cells[i];
+      h->cells[i] = h->cells[--j];
+      h->cells[j] = t;
+    }
+  }
+  boxes[count].begin = i;
+  boxes[count].end = box->end;
+  box->end = i;
+  PlanSplit(h, box);
+  PlanSplit(h, &boxes[count]);
+}
+
+int32_t MedianCut(Histogram *h, int32_t colours, Box *boxes) {
+  boxes[0].begin = 0;
+  boxes[0].end = h->cellCount;
+  PlanSplit(h, &boxes[0]);
+  int32_t count = 1;
+  while (count < colours) {
+    int32_t best = -1;
+    for (int32_t b = 0; b < count; b++)
+      if (boxes[b].axis >= 0 && (best < 0 || boxes[b].gain > boxes[best].gain)) best = b;
+    if (best < 0) break;  // every box is a single cell
+    Split(h, boxes, best, count++);
+  }
+  return count;
+}
+
+struct Centre {
+  double n, s[3];
+};
+
+// Sets palette entry j to the rounded mean of its centre's pixels, if any.
+void MoveToMeans(const Centre *centres, int32_t count, uint8_t (*palette)[3]) {
+  for (int32_t j = 0; j < count; j++) {
+    if (centres[j].n == 0) continue;
+    for (int k = 0; k < 3; k++) palette[j][k] = static_cast<uint8_t>(centres[j].s[k] / centres[j].n + 0.5);
+  }
+}
+
+void Accumulate(const Histogram *h, uint32_t i, Centre *centre) {
+  uint32_t c = h->cells[i];
+  centre->n += h->count[c];
+  for (int k = 0; k < 3; k++) centre->s[k] += static_cast<double>(h->sum[c][k]);
+}
+
+// k-means over the cells, each weighted by its pixels and placed at its
+// mean colour, from the boxes' means; stops when no cell changes entry.
+void Refine(Histogram *h, const Box *boxes, int32_t count, void *tableStorage, uint8_t (*palette)[3]) {
+  Centre centres[256];
+  memset(centres, 0, sizeof centres);
+  for (int32_t b = 0; b < count; b++)
+    for (uint32_t i = boxes[b].begin; i < boxes[b].end; i++) {
+      h->assigned[i] = static_cast<uint8_t>(b);
+      Accumulate(h, i, &centres[b]);
+    }
+  MoveToMeans(centres, count, palette);
+  NearestTable table;
+  for (int32_t round = 0; round < REFINE_ROUNDS; round++) {
+    NearestStart(&table, tableStorage, palette, count);
+    memset(centres, 0, sizeof centres);
+    bool changed = false;
+    for (uint32_t i = 0; i < h->cellCount; i++) {
+      uint32_t c = h->cells[i];
+      uint64_t n = h->count[c];
+      int32_t mean[3];
+      for (int k = 0; k < 3; k++) mean[k] = static_cast<int32_t>((h->sum[c][k] + n / 2) / n);
+      uint32_t j = NearestFind(&table, mean[0], mean[1], mean[2]);
+      changed = changed || j != h->assigned[i];
+      h->assigned[i] = static_cast<uint8_t>(j);
+      Accumulate(h, i, &centres[j]);
+    }
+    if (!changed) break;
+    MoveToMeans(centres, count, palette);
+  }
+}
+
+int ComparePacked(const void *a, const void *b) {
+  uint32_t x = PackedRgb(static_cast<const uint8_t *>(a)), y = PackedRgb(static_cast<const uint8_t *>(b));
+  return x < y ? -1 : x > y;
+}
+
+}  // namespace
+
+void PaletteSortUnique(QuantizePalette *palette) {
+  qsort(palette->colours, static_cast<size_t>(palette->count), sizeof palette->colours[0], ComparePacked);
+  int32_t n = 0;
+  for (int32_t j = 0; j < palette->count; j++)
+    if (n == 0 || PackedRgb(palette->colours[n - 1]) != PackedRgb(palette->colours[j]))
+      memmove(palette->colours[n++], palette->colours[j], 3);
+  palette->count = n;
+}
+
+QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, const QuantizeAllocator *allocator,
+                               QuantizePalette *palette) {
+  Histogram h;
+  memset(&h, 0, sizeof h);
+  size_t countBytes = HISTOGRAM_CELLS * sizeof(uint32_t), sumBytes = HISTOGRAM_CELLS * sizeof(uint64_t[3]);
+  void *counts = QuantizeAllocate(allocator, countBytes + sumBytes);
+  void *lists = QuantizeAllocate(allocator, HISTOGRAM_CELLS * (sizeof(uint32_t) + 1));
+  void *tableStorage = QuantizeAllocate(allocator, NearestStorageSize(colours));
+  QuantizeStatus status = QUANTIZE_NO_MEMORY;
+  if (counts && lists && tableStorage) {
+    memset(counts, 0, countBytes + sumBytes);
+    h.sum = static_cast<uint64_t(*)[3]>(counts);
+    h.count = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(counts) + sumBytes);
+    h.cells = static_cast<uint32_t *>(lists);
+    h.assigned = reinterpret_cast<uint8_t *>(h.cells + HISTOGRAM_CELLS);
+    Count(source, &h);
+    Box boxes[256];
+    int32_t count = MedianCut(&h, colours, boxes);
+    Refine(&h, boxes, count, tableStorage, palette->colours);
+    palette->count = count;
+    PaletteSortUnique(palette);
+    status = QUANTIZE_OK;
+  }
+  QuantizeRelease(allocator, tableStorage);
+  QuantizeRelease(allocator, lists);
+  QuantizeRelease(allocator, counts);
+  return status;
+}

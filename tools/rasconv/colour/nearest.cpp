@@ -1,0 +1,77 @@
+// The cell lists of the nearest-colour search.  An entry belongs to a cell's
+// list when its least distance to the cell is at most the smallest greatest
+// distance of any candidate to the cell: no entry outside the list can then
+// be nearer to a point of the cell than the best one inside, nor tie with it.
+// A fine cell's candidates are its coarse cell's list: the nearest entry to
+// any point of the fine cell is in it, so the rule stays exact.
+#include <string.h>
+
+#include "tools/rasconv/colour/nearest.h"
+
+namespace {
+
+// Least and greatest squared distance from colour p to the cell of side
+// `side` whose lowest corner is `low`.
+void CellDistances(const uint8_t *p, const int32_t low[3], int32_t side, int32_t *least, int32_t *greatest) {
+  *least = *greatest = 0;
+  for (int k = 0; k < 3; k++) {
+    int32_t v = p[k], lo = low[k], hi = low[k] + side - 1;
+    int32_t inside = v < lo ? lo - v : v > hi ? v - hi : 0;
+    int32_t far = v - lo > hi - v ? v - lo : hi - v;
+    *least += inside * inside;
+    *greatest += far * far;
+  }
+}
+
+// Makes the list of a cell (`bits` bits per axis in its number) from the
+// candidates[0 .. n).
+void MakeList(NearestTable *table, NearestCells *cells, uint32_t cell, int32_t bits, const uint8_t *candidates,
+              int32_t n) {
+  int32_t side = 256 >> bits;
+  uint32_t mask = (1u << bits) - 1;
+  int32_t low[3] = {static_cast<int32_t>(cell >> (2 * bits)) * side, static_cast<int32_t>(cell >> bits & mask) * side,
+                    static_cast<int32_t>(cell & mask) * side};
+  int32_t least[256], bound = INT32_MAX;
+  for (int32_t i = 0; i < n; i++) {
+    int32_t greatest;
+    CellDistances(table->palette[candidates[i]], low, side, &least[i], &greatest);
+    if (greatest < bound) bound = greatest;
+  }
+  uint8_t *list = table->entries + table->used;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < n; i++)
+    if (least[i] <= bound) list[kept++] = candidates[i];
+  cells->offsets[cell] = table->used;
+  cells->lengths[cell] = static_cast<uint8_t>(kept - 1);  // never empty: the candidate that set the bound is in it
+  table->used += static_cast<uint32_t>(kept);
+}
+
+}  // namespace
+
+size_t NearestStorageSize(int32_t count) {
+  return (NEAREST_CELLS + NEAREST_COARSE_CELLS) * (sizeof(uint32_t) + 1 + static_cast<size_t>(count));
+}
+
+void NearestStart(NearestTable *table, void *storage, const uint8_t (*palette)[3], int32_t count) {
+  table->palette = palette;
+  table->count = count;
+  table->fine.offsets = static_cast<uint32_t *>(storage);
+  table->coarse.offsets = table->fine.offsets + NEAREST_CELLS;
+  table->fine.lengths = reinterpret_cast<uint8_t *>(table->coarse.offsets + NEAREST_COARSE_CELLS);
+  table->coarse.lengths = table->fine.lengths + NEAREST_CELLS;
+  table->entries = table->coarse.lengths + NEAREST_COARSE_CELLS;
+  table->used = 0;
+  memset(table->fine.offsets, 0xFF, (NEAREST_CELLS + NEAREST_COARSE_CELLS) * sizeof(uint32_t));
+}
+
+void NearestMakeCell(NearestTable *table, uint32_t cell) {
+  // The coarse cell: the two low bits of each 5-bit axis number dropped.
+  uint32_t coarse = (cell >> 12 & 7) << 6 | (cell >> 7 & 7) << 3 | (cell >> 2 & 7);
+  if (table->coarse.offsets[coarse] == NEAREST_UNMADE) {
+    uint8_t all[256];
+    for (int32_t i = 0; i < table->count; i++) all[i] = static_cast<uint8_t>(i);
+    MakeList(table, &table->coarse, coarse, 3, all, table->count);
+  }
+  MakeList(table, &table->fine, cell, 5, table->entries + table->coarse.offsets[coarse],
+           table->coarse.lengths[coarse] + 1);
+}

@@ -1,0 +1,136 @@
+// The quantizer's entry point: the exact case, then the adaptive palette and
+// the mapping of every pixel to it, plain or with error diffusion.
+#include "tools/rasconv/colour/quantize.h"
+
+#include <string.h>
+
+#include "sunraster/checked.h"
+#include "tools/rasconv/colour/adaptive_palette.h"
+#include "tools/rasconv/colour/nearest.h"
+
+namespace {
+
+// The distinct colours of an image that has at most 256: an open-addressed
+// set four times larger than it can ever hold, so probes stay short.
+const uint32_t EXACT_SLOTS = 1024;
+
+struct ExactSet {
+  uint32_t key[EXACT_SLOTS];  // 0xRRGGBB + 1; 0 is an empty slot
+  uint8_t index[EXACT_SLOTS];
+};
+
+inline uint32_t ExactSlot(const ExactSet *set, uint32_t rgb) {
+  uint32_t slot = (rgb * 2654435761u) >> 22;
+  while (set->key[slot] && set->key[slot] != rgb + 1) slot = (slot + 1) & (EXACT_SLOTS - 1);
+  return slot;
+}
+
+// Fills the palette with the image's colours and the indices with theirs;
+// false (nothing written) when the image has more than `colours`.
+bool ExactColours(const QuantizeSource *source, int32_t colours, uint8_t *indices, QuantizePalette *palette) {
+  ExactSet set;
+  memset(set.key, 0, sizeof set.key);
+  size_t pixels = static_cast<size_t>(source->width) * static_cast<size_t>(source->height);
+  const uint8_t *p = source->pixels;
+  int32_t count = 0;
+  for (size_t i = 0; i < pixels; i++, p += source->channels) {
+    uint32_t rgb = PackedRgb(p), slot = ExactSlot(&set, rgb);
+    if (set.key[slot]) continue;
+    if (count == colours) return false;
+    set.key[slot] = rgb + 1;
+    memcpy(palette->colours[count++], p, 3);
+  }
+  palette->count = count;
+  PaletteSortUnique(palette);
+  for (int32_t j = 0; j < count; j++) set.index[ExactSlot(&set, PackedRgb(palette->colours[j]))] = static_cast<uint8_t>(j);
+  p = source->pixels;
+  for (size_t i = 0; i < pixels; i++, p += source->channels) indices[i] = set.index[ExactSlot(&set, PackedRgb(p))];
+  palette->exact = true;
+  return true;
+}
+
+void MapNearest(const QuantizeSource *source, NearestTable *table, uint8_t *indices) {
+  size_t pixels = static_cast<size_t>(source->width) * static_cast<size_t>(source->height);
+  const uint8_t *p = source->pixels;
+  for (size_t i = 0; i < pixels; i++, p += source->channels) indices[i] = static_cast<uint8_t>(NearestFind(table, p[0], p[1], p[2]));
+}
+
+inline int32_t Clamp(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// Floyd-Steinberg error diffusion, serpentine (rows alternate direction, so
+// that the error does not drift one way).  Errors are kept in sixteenths in
+// two rows of width + 2 pixels: the current row and the next.
+void MapDiffused(const QuantizeSource *source, NearestTable *table, int32_t *errors, uint8_t *indices) {
+  int32_t w = source->width;
+  size_t rowErrors = (static_cast<size_t>(w) + 2) * 3;
+  int32_t *current = errors, *next = errors + rowErrors;
+  memset(current, 0, rowErrors * sizeof *current);
+  for (int32_t y = 0; y < source->height; y++) {
+    memset(next, 0, rowErrors * sizeof *next);
+    int32_t dir = (y & 1) ? -1 : 1;
+    for (int32_t step = 0; step < w; step++) {
+      int32_t x = dir > 0 ? step : w - 1 - step;
+      size_t at = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+      const uint8_t *p = source->pixels + at * static_cast<size_t>(source->channels);
+      int32_t *e = current + 3 * (x + 1), *ahead = e + 3 * dir, *below = next + 3 * (x + 1);
+      int32_t v[3];
+      for (int k = 0; k < 3; k++) v[k] = Clamp(p[k] + ((e[k] + 8) >> 4));
+      uint32_t j = NearestFind(table, v[0], v[1], v[2]);
+      indices[at] = static_cast<uint8_t>(j);
+      for (int k = 0; k < 3; k++) {
+        int32_t err = v[k] - table->palette[j][k];
+        ahead[k] += 7 * err;
+        below[k - 3 * dir] += 3 * err;
+        below[k] += 5 * err;
+        below[k + 3 * dir] += err;
+      }
+    }
+    int32_t *t = current;
+    current = next;
+    next = t;
+  }
+}
+
+// Maps every pixel; with `errorBytes` (not 0), through error diffusion.
+QuantizeStatus MapPixels(const QuantizeSource *source, const QuantizePalette *palette, uint32_t errorBytes,
+                   const QuantizeAllocator *allocator, uint8_t *indices) {
+  bool dither = errorBytes != 0;
+  void *tableStorage = QuantizeAllocate(allocator, NearestStorageSize(palette->count));
+  int32_t *errors = dither ? static_cast<int32_t *>(QuantizeAllocate(allocator, errorBytes)) : nullptr;
+  QuantizeStatus status = QUANTIZE_NO_MEMORY;
+  if (tableStorage && (errors || !dither)) {
+    NearestTable table;
+    NearestStart(&table, tableStorage, palette->colours, palette->count);
+    if (dither)
+      MapDiffused(source, &table, errors, indices);
+    else
+      MapNearest(source, &table, indices);
+    status = QUANTIZE_OK;
+  }
+  QuantizeRelease(allocator, errors);
+  QuantizeRelease(allocator, tableStorage);
+  return status;
+}
+
+}  // namespace
+
+QuantizeStatus Quantize(const QuantizeSource *source, int32_t colours, bool dither,
+                        const QuantizeAllocator *allocator, uint8_t *indices, QuantizePalette *palette) {
+  if (!palette) return QUANTIZE_BAD_ARGUMENT;
+  memset(palette, 0, sizeof *palette);
+  if (!source || !source->pixels || !indices || source->width < 1 || source->height < 1 ||
+      (source->channels != 3 && source->channels != 4) || colours < 2 || colours > 256)
+    return QUANTIZE_BAD_ARGUMENT;
+  // Sizes first: the pixels as the caller declares them, and the two rows of
+  // diffused error (width + 2 pixels of three 32-bit sums each).
+  uint32_t row = 0, bytes = 0, errorBytes = 0;
+  if (!SizeMul(static_cast<uint32_t>(source->width), static_cast<uint32_t>(source->channels), &row) ||
+      !SizeMul(row, static_cast<uint32_t>(source->height), &bytes) ||
+      (dither && !SizeMul(static_cast<uint32_t>(source->width) + 2, 6 * sizeof(int32_t), &errorBytes)))
+    return QUANTIZE_TOO_LARGE;
+  if (ExactColours(source, colours, indices, palette)) return QUANTIZE_OK;
+  QuantizeStatus status = AdaptivePalette(source, colours, allocator, palette);
+  if (status == QUANTIZE_OK) status = MapPixels(source, palette, errorBytes, allocator, indices);
+  if (status != QUANTIZE_OK) memset(palette, 0, sizeof *palette);
+  return status;
+}

@@ -1,0 +1,102 @@
+// decode: the file's analysis (its bytes read once, as check reads them,
+// and let go before the load), the probe, then one load with the summary it
+// filled.  Decode streams: each row goes from the row callback through the
+// output writer to the file, so that the converter holds a few rows of
+// pixels whatever the image size.
+#include <stdlib.h>
+#include <string.h>
+
+#include "tools/rasconv/commands/commands.h"
+#include "tools/rasconv/commands/damage.h"
+#include "tools/rasconv/writers/image_output.h"
+#include "tools/rasconv/run/progress.h"
+#include "tools/rasconv/host/whole_file.h"
+
+namespace {
+
+// A decode in progress: what the first row decides, and the output.
+struct Decoding {
+  PluginHost *host;
+  const char *out;
+  ImageOutputPlan plan;
+  int32_t depth;
+  bool alpha;    // --alpha: a 32-bit file's pad byte is alpha
+  bool started;  // the first row came: the colours are known, the output made
+  Colours colours;
+  ImageOutput output;
+  Progress progress;
+};
+
+// The palette comes with the first row: the load hands it over before.
+bool Start(Decoding *d, const HostBitmap *bitmap) {
+  d->started = true;
+  uint8_t palette[256][3];
+  int32_t count = d->depth <= 8 ? PluginPalette(d->host, bitmap, d->depth, palette) : 0;
+  ColoursTake(&d->colours, d->depth, bitmap->colorOrder == 0, palette, count);
+  d->colours.alpha = d->alpha && d->depth == 32;
+  return ImageOutputBegin(&d->output, d->out, &d->plan, &d->colours);
+}
+
+const int32_t STOP = 0;  // the row callback's result when the output failed
+
+int32_t SUNRAS_CALL OnRow(FileSummary *, HostBitmap *bitmap, uint8_t *row, int32_t, int32_t index, int32_t,
+                          uint32_t user) {
+  Decoding *d = reinterpret_cast<Decoding *>(static_cast<uintptr_t>(user));
+  if (!d->started && !Start(d, bitmap)) return STOP;
+  if (index < 0 || static_cast<uint32_t>(index) >= d->plan.height) return RESULT_SUCCESS;
+  if (!ImageOutputRow(&d->output, row)) return STOP;
+  ProgressUpdate(&d->progress, static_cast<uint32_t>(index + 1), d->plan.height);
+  return RESULT_SUCCESS;
+}
+
+// The defects of IN, and the refusal of a file too large or without pixel
+// data (damage.h); the bytes are freed before the load reads the file.
+Outcome Analyse(PluginHost *host, const char *in, const CommandOptions *o, Analysis *a) {
+  uint8_t *data = nullptr;
+  uint32_t size = 0, error = 0;
+  if (!ReadWholeFile(&host->files, in, &data, &size, &error)) return Failed(CAUSE_CANNOT_OPEN, in, error);
+  AnalyseRaster(data, size, a);
+  free(data);
+  return DamageRefusal(*a, size, o->maxPixels, in);
+}
+
+}  // namespace
+
+OutputKind DecodeOutputKind(const char *out, const CommandOptions *o) {
+  if (o->to != OUTPUT_NONE) return o->to;
+  if (!strcmp(out, "-")) return OUTPUT_PAM;
+  return OutputKindOf(out);
+}
+
+Outcome CommandDecode(PluginHost *host, const char *in, const char *out, const CommandOptions *o) {
+  Analysis analysis;
+  Outcome analysed = Analyse(host, in, o, &analysis);
+  FileSummary summary;
+  Outcome probed = OutcomeDone(analysed) ? PluginProbe(host, in, &summary) : analysed;
+  if (!OutcomeDone(probed)) return probed;
+  if (summary.width == 0 || summary.height == 0) return Failed(CAUSE_NO_PIXELS, in);
+  bool damaged = AnalysisDamaged(analysis);
+  if (damaged) NameDamage(analysis, in);
+  if (damaged && o->strict) return Failed(CAUSE_DAMAGE_REFUSED, in);
+
+  Decoding d;
+  memset(&d, 0, sizeof d);
+  d.host = host;
+  d.out = out;
+  d.plan.kind = DecodeOutputKind(out, o);
+  d.plan.width = static_cast<uint32_t>(summary.width);
+  d.plan.height = static_cast<uint32_t>(summary.height);
+  d.plan.level = o->fast ? 1 : 6;
+  d.plan.threads = o->threads;
+  d.depth = summary.bitsPerPixel;
+  d.alpha = o->alpha;
+  ProgressStart(&d.progress, "decoding", in);
+  HostBitmap bitmap;
+  int32_t result = PluginLoad(host, in, &summary, &bitmap, OnRow, &d);
+  Outcome loaded = LoadOutcome(host, in, result, d.depth);
+  if (!d.started) return OutcomeDone(loaded) ? Failed(CAUSE_NO_ROWS, in) : loaded;
+  Outcome outcome = ImageOutputEnd(&d.output, loaded);
+  ProgressEnd(&d.progress);
+  outcome.damaged = damaged;
+  return outcome;
+}
