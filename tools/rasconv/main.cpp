@@ -37,6 +37,7 @@ enum {
   OPT_NO_DITHER = 8192,
   OPT_JOBS = 16384,  // every command: files at once
   OPT_QUIET = 32768, // every command: no bar, no notes
+  OPT_PAD = 65536,
 };
 
 struct Command {
@@ -73,14 +74,16 @@ bool EncodeTakes(const char *out, const CommandOptions *o) {
 
 const Command COMMANDS[] = {
     {"info", false, OUTPUT_NONE, false, nullptr, OPT_JSON, CommandInfo, nullptr, nullptr, "  rasconv info FILE.ras... [--json]\n"},
-    {"check", false, OUTPUT_NONE, false, nullptr, OPT_JSON, CommandCheck, nullptr, nullptr, "  rasconv check FILE.ras... [--json]\n"},
+    {"check", false, OUTPUT_NONE, false, nullptr, OPT_JSON | OPT_PAD, CommandCheck, nullptr, nullptr,
+     "  rasconv check FILE.ras... [--json] [--pad first|last]\n"},
     {"decode", true, OUTPUT_PNG, false, "decoding",
-     OPT_OUT_DIR | OPT_TO | OPT_THREADS | OPT_FAST | OPT_STRICT | OPT_MAX_PIXELS | OPT_ALPHA,
+     OPT_OUT_DIR | OPT_TO | OPT_THREADS | OPT_FAST | OPT_STRICT | OPT_MAX_PIXELS | OPT_ALPHA | OPT_PAD,
      CommandDecode, DecodeTakes, "%s: output must end in .png, .ppm, .pgm, .pbm or .pam",
      "  rasconv decode FILE.ras OUT.png|OUT.ppm|OUT.pgm|OUT.pbm|OUT.pam [--fast] [--threads N]\n"
      "  rasconv decode FILE.ras... --out-dir DIR [--to png|ppm|pgm|pbm|pam] [--fast] [--threads N]\n"
      "      also [--alpha] (32 bits: the pad byte is alpha) [--strict] (refuse damage)\n"
-     "      and [--max-pixels N] (default 2^30 pixels; 0: no limit)\n"},
+     "      and [--max-pixels N] (default 2^30 pixels; 0: no limit)\n"
+     "      and [--pad first|last] (32 bits: where the pad byte is; by default by the data)\n"},
     {"encode", true, OUTPUT_RAS, false, "encoding",
      OPT_OUT_DIR | OPT_TO | OPT_DEPTH | OPT_RLE | OPT_KEEP_DAMAGED | OPT_MAX_PIXELS | OPT_NO_DITHER,
      CommandEncode, EncodeTakes, "%s: output must end in .ras (or another Sun raster extension) unless --to ras",
@@ -89,9 +92,10 @@ const Command COMMANDS[] = {
      "      also [--no-dither] [--keep-damaged] (convert damaged input) [--max-pixels N]\n"
      "      and [--to ras] (for an OUT of another extension)\n"
      "      IN: PNG, JPEG, BMP, TGA, GIF (first frame), PBM, PGM, PPM or PAM\n"},
-    {"repair", true, OUTPUT_RAS, true, "repairing", OPT_OUT_DIR | OPT_RLE | OPT_STD, CommandRepair, nullptr, nullptr,
-     "  rasconv repair IN.ras OUT.ras [--rle|--std]\n"
-     "  rasconv repair IN.ras... --out-dir DIR [--rle|--std]\n"},
+    {"repair", true, OUTPUT_RAS, true, "repairing", OPT_OUT_DIR | OPT_RLE | OPT_STD | OPT_PAD, CommandRepair, nullptr,
+     nullptr,
+     "  rasconv repair IN.ras OUT.ras [--rle|--std] [--pad first|last]\n"
+     "  rasconv repair IN.ras... --out-dir DIR [--rle|--std] [--pad first|last]\n"},
 };
 
 const char USAGE_HEAD[] = "rasconv %s: Sun raster files through sunras.dll\nusage:\n";
@@ -145,6 +149,10 @@ bool TakeAlpha(CommandOptions *o, const Command *, const char *) { return o->alp
 bool TakeNoDither(CommandOptions *o, const Command *, const char *) { return o->noDither = true; }
 bool TakeKeepDamaged(CommandOptions *o, const Command *, const char *) { return o->keepDamaged = true; }
 bool TakeHelp(CommandOptions *o, const Command *, const char *) { return o->help = true; }
+bool TakePad(CommandOptions *o, const Command *, const char *v) {
+  o->pad = !strcmp(v, "first") ? PAD_SAID_FIRST : !strcmp(v, "last") ? PAD_SAID_LAST : PAD_BY_DATA;
+  return o->pad != PAD_BY_DATA;
+}
 
 // A decimal number that is the whole argument, at most `max`.
 bool Number(const char *v, uint64_t max, uint64_t *out) {
@@ -200,6 +208,7 @@ const Option OPTIONS[] = {
     {"--no-dither", OPT_NO_DITHER, false, TakeNoDither, nullptr},
     {"--keep-damaged", OPT_KEEP_DAMAGED, false, TakeKeepDamaged, nullptr},
     {"--max-pixels", OPT_MAX_PIXELS, true, TakeMaxPixels, "--max-pixels %s: must be a number of pixels (0: no limit)"},
+    {"--pad", OPT_PAD, true, TakePad, "--pad %s: must be first or last"},
     {"--help", OPT_HELP, false, TakeHelp, nullptr},
     {"-h", OPT_HELP, false, TakeHelp, nullptr},
     {"--jobs", OPT_JOBS, true, TakeJobs, "--jobs %s: must be 1 to 64"},

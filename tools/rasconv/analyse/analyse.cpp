@@ -22,6 +22,7 @@ const DefectInfo DEFECTS[DEFECT_KINDS] = {
     {"long-map", nullptr},       {"map-on-truecolor", nullptr}, {"index-beyond-map", "pixels"},
     {"truncated", "rows"},       {"trailing-data", "bytes"},    {"length-mismatch", nullptr},
     {"unpadded-rows", nullptr},  {"cut-off-escape", nullptr},   {"run-overflow", "bytes"},
+    {"pad-last", nullptr},
 };
 
 const uint32_t MAX_MAP_ENTRIES = 256;
@@ -127,7 +128,7 @@ struct Layout {
 
 // Standard rows, padded or not as the loader takes them.
 void AnalyseRows(Analysis *a, const Layout &l, const uint8_t *data, uint64_t bytes, IndexScan *scan,
-                 uint64_t *imageBytes) {
+                 PadScan *pad, uint64_t *imageBytes) {
   const uint64_t h = a->height;
   bool unpadded = RowsUnpadded(bytes, a->height, l.unpadded);
   uint64_t stride = unpadded ? l.unpadded : l.padded;
@@ -148,12 +149,13 @@ void AnalyseRows(Analysis *a, const Layout &l, const uint8_t *data, uint64_t byt
     scan->stride = static_cast<uint32_t>(stride);
     IndexScanBytes(scan, data, bytes < expected ? bytes : expected);
   }
+  if (a->depth == 32) PadScanBytes(pad, data, bytes < expected ? bytes : expected);
 }
 
 // Byte-encoded data, token by token as the loader decodes it: output past
 // the image is dropped, an escape cut off by the end yields nothing.
 void AnalyseRuns(Analysis *a, const Layout &l, const uint8_t *data, uint64_t bytes, IndexScan *scan,
-                 uint64_t *encodedImage) {
+                 PadScan *pad, uint64_t *encodedImage) {
   const uint64_t h = a->height;
   const uint64_t image = h * l.padded;
   uint64_t out = 0, pos = 0, overflow = 0;
@@ -168,6 +170,7 @@ void AnalyseRuns(Analysis *a, const Layout &l, const uint8_t *data, uint64_t byt
     pos += t.size;
     uint64_t take = t.length < image - out ? t.length : image - out;
     IndexScanRun(scan, t.value, take);
+    if (a->depth == 32) PadScanRun(pad, t.value, take);
     out += take;
     overflow += t.length - take;  // only the token that completes the image
   }
@@ -284,9 +287,12 @@ void AnalyseData(const uint8_t *file, uint32_t size, const Layout &l, Analysis *
   IndexScan scan;  // standard rows get the stride they are found to have
   IndexScanStart(&scan, a->depth, a->width, l.padded, entries);
 
+  PadScan pad;  // 32-bit rows have no pad of their own: the data is pixels alone
+  PadScanStart(&pad);
   uint64_t stored = 0;  // the image data as stored (encoded for byte-encoded files)
-  if (a->type == RT_BYTE_ENCODED) AnalyseRuns(a, l, data, bytes, &scan, &stored);
-  else AnalyseRows(a, l, data, bytes, &scan, &stored);
+  if (a->type == RT_BYTE_ENCODED) AnalyseRuns(a, l, data, bytes, &scan, &pad, &stored);
+  else AnalyseRows(a, l, data, bytes, &scan, &pad, &stored);
+  a->padLastByData = a->depth == 32 && PadScanLast(&pad);
 
   if (scan.beyond > 0)
     Report(a, DEFECT_INDEX_BEYOND_MAP, scan.beyond,
@@ -306,6 +312,20 @@ void AnalyseData(const uint8_t *file, uint32_t size, const Layout &l, Analysis *
 }
 
 }  // namespace
+
+void AnalysisTakePad(Analysis *a, PadChoice choice) {
+  if (a->depth != 32 || a->width == 0 || a->height == 0) return;
+  a->padLast = PadLastChosen(choice, a->padLastByData);
+  Defect *d = &a->defects[DEFECT_PAD_LAST];
+  if (d->found && !a->padLast) {
+    memset(d, 0, sizeof *d);
+    a->defectCount--;
+  }
+  if (!a->padLast) return;
+  char note[sizeof d->detail];
+  PadNote(note, sizeof note, true, a->type == RT_FORMAT_RGB, choice != PAD_BY_DATA);
+  Report(a, DEFECT_PAD_LAST, 0, "%s", note);
+}
 
 const char *DefectName(DefectKind kind) {
   return kind >= 0 && kind < DEFECT_KINDS ? DEFECTS[kind].name : "unknown";
@@ -329,4 +349,5 @@ void AnalyseRaster(const uint8_t *file, uint32_t size, Analysis *a) {
   }
   if (a->width == 0 || a->height == 0) return;  // nothing to load: the data's defects do not matter
   AnalyseData(file, size, l, a);
+  AnalysisTakePad(a, PAD_BY_DATA);
 }

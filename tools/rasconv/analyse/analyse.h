@@ -1,5 +1,6 @@
-// The folder analyse/: the Sun raster analyser behind check and repair.
-// Uses base/ and the codec's format headers.
+// The folder analyse/: the Sun raster analyser behind check and repair, and
+// the rule for the place of a 32-bit pixel's pad byte (pad_place.h).  Uses
+// base/ and the codec's format headers.
 //
 // The defect analyser behind `rasconv check` and `rasconv repair`: reads a
 // whole Sun raster file from memory and names everything in it that a
@@ -13,6 +14,8 @@
 #define RASCONV_ANALYSE_H
 
 #include <stdint.h>
+
+#include "tools/rasconv/analyse/pad_place.h"
 
 // In the order they are reported.
 enum DefectKind {
@@ -33,6 +36,7 @@ enum DefectKind {
   DEFECT_UNPADDED_ROWS,
   DEFECT_CUT_OFF_ESCAPE,
   DEFECT_RUN_OVERFLOW,
+  DEFECT_PAD_LAST,  // not damage: the pixels as meant, read another way
   DEFECT_KINDS
 };
 
@@ -48,6 +52,9 @@ struct Analysis {
   // The header as the loader reads it: 16-bit low halves, ras_length whole.
   uint32_t width, height, depth, type, mapType, mapLength, length;
   bool mapCutOff;  // the file ends inside its colour map: the loader refuses it
+  // 32 bits: whether each pixel's pad byte comes last, by the data's rule
+  // (pad_place.h), and as the file is read: the data's or --pad's.
+  bool padLastByData, padLast;
   uint32_t defectCount;
   Defect defects[DEFECT_KINDS];  // indexed by DefectKind
 };
@@ -57,7 +64,11 @@ const char *DefectName(DefectKind kind);
 // What a defect's count counts ("pixels", "rows", "bytes"), or null.
 const char *DefectCountUnit(DefectKind kind);
 
-// Analyses `size` bytes of a file; never reads outside them.
+// Analyses `size` bytes of a file; never reads outside them.  The pad
+// byte's place is the data's.
 void AnalyseRaster(const uint8_t *file, uint32_t size, Analysis *out);
+// The place of the pad byte taken as `choice` says (pad-last found when it
+// is last); nothing for a file that is not of 32 bits with pixels.
+void AnalysisTakePad(Analysis *a, PadChoice choice);
 
 #endif

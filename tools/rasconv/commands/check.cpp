@@ -64,6 +64,7 @@ Outcome CommandCheck(PluginHost *host, const char *in, const char *, const Comma
     if (o->json) PrintJsonFailure(in, failed);
     return failed;
   }
+  AnalysisTakePad(&a, o->pad);
   PrintDefects(in, a, o->json);
   return a.defectCount == 0 ? Done() : Failed(CAUSE_DEFECTS_FOUND, in);
 }

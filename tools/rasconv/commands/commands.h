@@ -10,6 +10,7 @@
 
 #include <stdint.h>
 
+#include "tools/rasconv/analyse/pad_place.h"
 #include "tools/rasconv/base/outcome.h"
 #include "tools/rasconv/base/output.h"
 #include "tools/rasconv/host/plugin_host.h"
@@ -28,6 +29,7 @@ struct CommandOptions {
   uint64_t maxPixels;  // decode, encode: the largest image read; 0: no limit
   bool strict;         // decode: damaged input refused, nothing written
   bool alpha;          // decode: a 32-bit file's pad byte is alpha
+  PadChoice pad;       // decode, check, repair: a 32-bit file's pad byte placed by the data or by --pad
   bool keepDamaged;    // encode: damaged input converted as far as it reads
   bool noDither;       // encode: colour reduced to 4 or 8 bits without error diffusion
   bool help;           // COMMAND --help: its usage, nothing run

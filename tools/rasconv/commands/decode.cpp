@@ -2,12 +2,16 @@
 // and let go before the load), the probe, then one load with the summary it
 // filled.  Decode streams: each row goes from the row callback through the
 // output writer to the file, so that the converter holds a few rows of
-// pixels whatever the image size.
+// pixels whatever the image size.  The analysis has seen every pixel before
+// the first row comes, so a 32-bit file's pad byte is placed by the whole
+// image (pad_place.h).
 #include <stdlib.h>
 #include <string.h>
 
+#include "sunraster/format.h"
 #include "tools/rasconv/commands/commands.h"
 #include "tools/rasconv/commands/damage.h"
+#include "tools/rasconv/run/messages.h"
 #include "tools/rasconv/writers/image_output.h"
 #include "tools/rasconv/run/progress.h"
 #include "tools/rasconv/host/whole_file.h"
@@ -21,6 +25,7 @@ struct Decoding {
   ImageOutputPlan plan;
   int32_t depth;
   bool alpha;    // --alpha: a 32-bit file's pad byte is alpha
+  bool padLast;  // 32 bits: the pad byte last, by the data or --pad
   bool started;  // the first row came: the colours are known, the output made
   Colours colours;
   ImageOutput output;
@@ -34,6 +39,7 @@ bool Start(Decoding *d, const HostBitmap *bitmap) {
   int32_t count = d->depth <= 8 ? PluginPalette(d->host, bitmap, d->depth, palette) : 0;
   ColoursTake(&d->colours, d->depth, bitmap->colorOrder == 0, palette, count);
   d->colours.alpha = d->alpha && d->depth == 32;
+  d->colours.padLast = d->padLast && d->depth == 32;
   return ImageOutputBegin(&d->output, d->out, &d->plan, &d->colours);
 }
 
@@ -57,7 +63,16 @@ Outcome Analyse(PluginHost *host, const char *in, const CommandOptions *o, Analy
   if (!ReadWholeFile(&host->files, in, &data, &size, &error)) return Failed(CAUSE_CANNOT_OPEN, in, error);
   AnalyseRaster(data, size, a);
   free(data);
+  AnalysisTakePad(a, o->pad);
   return DamageRefusal(*a, size, o->maxPixels, in);
+}
+
+// A 32-bit file read pad last, or as --pad says, is read so with a note.
+void NamePad(const Analysis &a, int32_t depth, const char *in, const CommandOptions *o) {
+  if (depth != 32 || (!a.padLast && o->pad == PAD_BY_DATA)) return;
+  char note[sizeof a.defects[0].detail];
+  PadNote(note, sizeof note, a.padLast, a.type == RT_FORMAT_RGB, o->pad != PAD_BY_DATA);
+  Notice(in, "%s", note);
 }
 
 }  // namespace
@@ -78,6 +93,7 @@ Outcome CommandDecode(PluginHost *host, const char *in, const char *out, const C
   bool damaged = AnalysisDamaged(analysis);
   if (damaged) NameDamage(analysis, in);
   if (damaged && o->strict) return Failed(CAUSE_DAMAGE_REFUSED, in);
+  NamePad(analysis, summary.bitsPerPixel, in, o);
 
   Decoding d;
   memset(&d, 0, sizeof d);
@@ -90,6 +106,7 @@ Outcome CommandDecode(PluginHost *host, const char *in, const char *out, const C
   d.plan.threads = o->threads;
   d.depth = summary.bitsPerPixel;
   d.alpha = o->alpha;
+  d.padLast = analysis.padLast;
   ProgressStart(&d.progress, "decoding", in);
   HostBitmap bitmap;
   int32_t result = PluginLoad(host, in, &summary, &bitmap, OnRow, &d);

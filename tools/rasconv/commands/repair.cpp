@@ -27,6 +27,7 @@ struct Loaded {
   uint32_t rowBytes;
   uint8_t *rows;
   bool rgbOrder;  // red first at 24 and 32 bits (type 3)
+  bool padLast;   // 32 bits: the pad byte last, by the data or --pad
   Progress progress;  // the rows loaded, then the rows saved: twice the height
 };
 
@@ -58,13 +59,24 @@ void SettlePalette(PluginHost *host, const HostBitmap *bitmap, const Loaded *l, 
   s->colorCount = n;
 }
 
+// A pixel's pad byte moved from last to first, its value kept.
+void PadFirst(uint8_t *row, uint32_t bytes) {
+  for (uint8_t *p = row; p + 4 <= row + bytes; p += 4) {
+    uint8_t pad = p[3];
+    memmove(p + 1, p, 3);
+    p[0] = pad;
+  }
+}
+
 // The loaded row as the file stores it: blue first at 24 and 32 bits, the
-// bits after the last pixel zero (the pad byte is zero already).
+// pad byte first, the bits after the last pixel zero (the pad byte is zero
+// already).
 void RepairRow(void *context, int32_t y, uint8_t *out) {
   Loaded *l = static_cast<Loaded *>(context);
   memcpy(out, l->rows + static_cast<size_t>(y) * l->rowBytes, l->rowBytes);
   uint32_t height = static_cast<uint32_t>(l->height);
   ProgressUpdate(&l->progress, height + static_cast<uint32_t>(y + 1), 2 * height);
+  if (l->depth == 32 && l->padLast) PadFirst(out, l->rowBytes);
   if (l->depth > 8 && l->rgbOrder) {
     uint32_t size = static_cast<uint32_t>(l->depth) / 8;
     for (uint8_t *p = out + size - 3; p + 3 <= out + l->rowBytes; p += size) {
@@ -122,9 +134,10 @@ uint64_t Digest(const uint8_t *p, uint64_t n) {
   return h;
 }
 
-void Describe(const uint8_t *file, uint32_t size, Facts *f) {
+void Describe(const uint8_t *file, uint32_t size, PadChoice pad, Facts *f) {
   memset(f, 0, sizeof *f);
   AnalyseRaster(file, size, &f->analysis);
+  AnalysisTakePad(&f->analysis, pad);
   if (size < RAS_HEADER_SIZE) return;
   for (int k = 0; k < 8; k++)
     f->field[k] = static_cast<uint32_t>(file[4 * k]) << 24 | static_cast<uint32_t>(file[4 * k + 1]) << 16 |
@@ -136,11 +149,12 @@ void Describe(const uint8_t *file, uint32_t size, Facts *f) {
   f->dataDigest = Digest(file + RAS_HEADER_SIZE + mapBytes, size - RAS_HEADER_SIZE - mapBytes);
 }
 
-// Reads and describes a whole file; the bytes stay in *data for the caller
-// to free.
-bool Examine(HostFiles *files, const char *path, Facts *f, uint8_t **data, uint32_t *size, uint32_t *error) {
+// Reads and describes a whole file, its pad byte placed as `pad` says; the
+// bytes stay in *data for the caller to free.
+bool Examine(HostFiles *files, const char *path, PadChoice pad, Facts *f, uint8_t **data, uint32_t *size,
+             uint32_t *error) {
   if (!ReadWholeFile(files, path, data, size, error)) return false;
-  Describe(*data, *size, f);
+  Describe(*data, *size, pad, f);
   return true;
 }
 
@@ -169,6 +183,7 @@ const char *DataRemedy(DefectKind kind) {
     case DEFECT_UNPADDED_ROWS: return "; rows written with their pad byte";
     case DEFECT_CUT_OFF_ESCAPE: return "; cut token dropped";
     case DEFECT_RUN_OVERFLOW: return "; bytes past the image dropped";
+    case DEFECT_PAD_LAST: return "; pixels written pad first";
     default: return nullptr;
   }
 }
@@ -256,11 +271,13 @@ Outcome WriteDirect(HostFiles *files, const char *out, const uint8_t *data, uint
 
 // The saved file must check clean, or the repair has not done its job.  A
 // target that cannot be read back (standard output, a device) gets the
-// bytes only once they do.
+// bytes only once they do.  Its pixels are written pad first, whatever the
+// rule would make of them.
 Outcome CheckRepaired(PluginHost *host, const char *saved, const char *out, bool direct, Facts *after) {
   uint8_t *data = nullptr;
   uint32_t size = 0, error = 0;
-  if (!Examine(&host->files, saved, after, &data, &size, &error)) return Failed(CAUSE_CANNOT_READ_BACK, out);
+  if (!Examine(&host->files, saved, PAD_SAID_FIRST, after, &data, &size, &error))
+    return Failed(CAUSE_CANNOT_READ_BACK, out);
   Outcome outcome = Done();
   for (int k = 0; k < DEFECT_KINDS && OutcomeDone(outcome); k++)
     if (after->analysis.defects[k].found)
@@ -302,11 +319,13 @@ Outcome CommandRepair(PluginHost *host, const char *in, const char *out, const C
   Facts before;
   uint8_t *bytes = nullptr;
   uint32_t size = 0, error = 0;
-  if (!Examine(&host->files, in, &before, &bytes, &size, &error)) return Failed(CAUSE_CANNOT_OPEN, in, error);
+  if (!Examine(&host->files, in, o->pad, &before, &bytes, &size, &error))
+    return Failed(CAUSE_CANNOT_OPEN, in, error);
   free(bytes);
   Outcome outcome = Refusal(before.analysis, in);
   Loaded loaded;
   memset(&loaded, 0, sizeof loaded);
+  loaded.padLast = before.analysis.padLast;
   ProgressStart(&loaded.progress, "repairing", in);
   SaveSource source;
   if (OutcomeDone(outcome)) outcome = Load(host, in, &loaded, &source);

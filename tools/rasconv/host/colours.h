@@ -18,6 +18,7 @@ struct Colours {
   bool grey;                // every entry is grey
   bool blackWhite;          // every entry is black or white
   bool alpha;               // 32 bits: the pad byte is alpha (decode --alpha)
+  bool padLast;             // 32 bits: the pad byte last, after the colours
 };
 
 // The palette of `count` entries (PluginPalette's) and the colour order.
@@ -31,7 +32,7 @@ inline const uint8_t *ColourAt(const Colours *c, const uint8_t *row, int32_t x, 
     uint32_t index = RowPixelIndex(row, c->depth, x);
     return index < static_cast<uint32_t>(c->count) ? c->palette[index] : black;
   }
-  const uint8_t *p = row + (c->depth == 32 ? 4 * x + 1 : 3 * x);  // 32 bits: pad byte first
+  const uint8_t *p = row + (c->depth == 32 ? 4 * x + !c->padLast : 3 * x);  // 32 bits: pad byte first or last
   rgb[0] = c->rgbOrder ? p[0] : p[2];
   rgb[1] = p[1];
   rgb[2] = c->rgbOrder ? p[2] : p[0];
@@ -39,6 +40,6 @@ inline const uint8_t *ColourAt(const Colours *c, const uint8_t *row, int32_t x, 
 }
 
 // The alpha of pixel x of a 32-bit row: its pad byte.
-inline uint8_t AlphaAt(const uint8_t *row, int32_t x) { return row[4 * x]; }
+inline uint8_t AlphaAt(const Colours *c, const uint8_t *row, int32_t x) { return row[4 * x + (c->padLast ? 3 : 0)]; }
 
 #endif

@@ -5,15 +5,16 @@
 
 namespace {
 
-// The file's bytes from the open handle; false with *error.
-bool ReadOpen(HostFiles *files, int32_t handle, uint8_t **data, uint32_t *size, uint32_t *error) {
+// The file's first `limit` bytes (all of a shorter file) from the open
+// handle; false with *error.
+bool ReadOpen(HostFiles *files, int32_t handle, uint32_t limit, uint8_t **data, uint32_t *size, uint32_t *error) {
   const FileIoTable &io = files->table;
   int32_t end = io.seekFn(handle, 0, SEEK_FROM_END, io.seekUser);
   if (end < 0 || io.seekFn(handle, 0, SEEK_FROM_START, io.seekUser) != 0) {
     *error = files->record.lastError ? files->record.lastError : ERROR_SEEK;
     return false;
   }
-  uint32_t length = static_cast<uint32_t>(end);
+  uint32_t length = static_cast<uint32_t>(end) < limit ? static_cast<uint32_t>(end) : limit;
   uint8_t *buffer = static_cast<uint8_t *>(malloc(length ? length : 1));
   if (!buffer) {
     *error = ERROR_NOT_ENOUGH_MEMORY;
@@ -38,6 +39,11 @@ bool ReadOpen(HostFiles *files, int32_t handle, uint8_t **data, uint32_t *size, 
 }  // namespace
 
 bool ReadWholeFile(HostFiles *files, const char *path, uint8_t **data, uint32_t *size, uint32_t *error) {
+  return ReadFileStart(files, path, UINT32_MAX, data, size, error);
+}
+
+bool ReadFileStart(HostFiles *files, const char *path, uint32_t limit, uint8_t **data, uint32_t *size,
+                   uint32_t *error) {
   *data = nullptr;
   *size = 0;
   *error = 0;
@@ -48,7 +54,7 @@ bool ReadWholeFile(HostFiles *files, const char *path, uint8_t **data, uint32_t 
     *error = files->record.lastError;
     return false;
   }
-  bool ok = ReadOpen(files, handle, data, size, error);
+  bool ok = ReadOpen(files, handle, limit, data, size, error);
   io.closeFn(handle, io.closeUser);
   return ok;
 }

@@ -70,7 +70,7 @@ const uint8_t *PngLine(ImageOutput *w, const uint8_t *row) {
   for (uint32_t x = 0; x < w->width; x++) {
     uint8_t rgb[3];
     memcpy(w->line + size * x, ColourAt(c, row, static_cast<int32_t>(x), rgb), 3);
-    if (c->alpha) w->line[size * x + 3] = AlphaAt(row, static_cast<int32_t>(x));
+    if (c->alpha) w->line[size * x + 3] = AlphaAt(c, row, static_cast<int32_t>(x));
   }
   return w->line;
 }

@@ -53,7 +53,7 @@ void PnmLine(const PnmFormat *f, const Colours *c, const uint8_t *row, uint8_t *
       case PNM_RGB: memcpy(out + 3 * x, colour, 3); break;
       case PNM_RGB_ALPHA:
         memcpy(out + 4 * x, colour, 3);
-        out[4 * x + 3] = AlphaAt(row, static_cast<int32_t>(x));
+        out[4 * x + 3] = AlphaAt(c, row, static_cast<int32_t>(x));
         break;
     }
   }
