@@ -181,6 +181,17 @@ void CheckRuns(const Case &c) {
           "run-overflow counts what the last run decodes past the image");
 }
 
+// The pad byte's place counted afresh over every pixel delivered: last when
+// the first bytes differ and the last ones do not.
+bool PadLastOfRows(const Bytes &rows) {
+  bool firstVaries = false, lastVaries = false;
+  for (size_t i = 4; i + 4 <= rows.size(); i += 4) {
+    firstVaries = firstVaries || rows[i] != rows[0];
+    lastVaries = lastVaries || rows[i + 3] != rows[3];
+  }
+  return firstVaries && !lastVaries;
+}
+
 // Against the loader itself: every defect that depends on how it reads.
 // A file without pixels is refused before anything is loaded, so it is not
 // loaded here; a field with a high half is read by its low half.
@@ -203,6 +214,11 @@ void CheckAgainstLoader(const uint8_t *file, size_t size, const Analysis &a) {
           "index-beyond-map counts what the loader delivers");
   if (a.type == RT_BYTE_ENCODED) CheckRuns(c);
   else CheckRows(c);
+  // Rows the loader makes up (zero) count for nothing in the analysis.
+  if (a.depth == 32 && !Found(c, DEFECT_TRUNCATED))
+    Require(a.padLastByData == PadLastOfRows(c.delivered.rows) &&
+                a.defects[DEFECT_PAD_LAST].found == a.padLastByData,
+            "pad-last says whether the pixels delivered put the pad byte last");
 }
 
 }  // namespace

@@ -246,6 +246,12 @@ def analyse():
     files["zero_width"] = header(0, 3, 8, 0, 1, 1, 6) + bytes(range(6)) + pattern(6)
     files["zero_height_rle"] = header(4, 0, 8, 0, 2, 0, 0) + bytes([0x80, 9, 1])
     files["huge_sparse"] = header(65535, 65535, 32, 0xFFFFFFFF, 2, 1, 3) + bytes(3) + bytes([0x80, 0xFF, 0x80]) * 8
+    # 32-bit pixels with the pad byte last (blue, green, red, 0), standard
+    # and byte-encoded (runs of the pad across pixels).
+    pad_last = bytes(b for i in range(15) for b in (i * 9 & 0xFF, i, 2 * i, 0))
+    files["pad_last_std"] = header(5, 3, 32, 60, 1, 0, 0) + pad_last
+    pad_runs = pad_last[:40] + bytes(12) + pad_last[52:]
+    files["pad_last_rle"] = header(5, 3, 32, 0, 2, 0, 0) + encode(pad_runs)
     return files
 
 

@@ -39,11 +39,11 @@ void PadScanBytes(PadScan *s, const uint8_t *p, uint64_t n) {
   s->bytes = end;
 }
 
-// A run of a pixel or more meets both places: two pixels' worth shows all
-// it can.
+// A run puts its one value in every place within a pixel's length: the
+// rest of it can show nothing more.
 void PadScanRun(PadScan *s, uint8_t value, uint64_t n) {
   const uint64_t end = s->bytes + n;
-  const uint64_t walk = n < 2 * PIXEL ? n : 2 * PIXEL;
+  const uint64_t walk = n < PIXEL ? n : PIXEL;
   for (uint64_t i = 0; i < walk && !PadScanSettled(s); i++, s->bytes++) Take(s, s->bytes, value);
   s->bytes = end;
 }
