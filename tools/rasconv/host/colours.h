@@ -1,6 +1,7 @@
 // What the pixels of a loaded Sun raster file mean: for depths up to 8 the
 // palette the indices stand for, for 24 and 32 bits the order of the colour
-// bytes.  The plug-in converts no pixels: the host applies both here.
+// bytes, and at 32 bits the place of the pad byte.  The plug-in converts no
+// pixels: the host applies them here.
 #ifndef RASCONV_COLOURS_H
 #define RASCONV_COLOURS_H
 
