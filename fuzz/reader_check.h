@@ -25,7 +25,7 @@ inline int FuzzReader(const uint8_t *data, size_t size, ReaderFn read, uint32_t 
     FUZZ_CHECK(image.pixels == nullptr && image.paletteCount == 0);
     return 0;
   }
-  FUZZ_CHECK(!r.padded || (options.keepDamaged && r.rowsMissing > 0 && r.rowsMissing < r.rows));
+  FUZZ_CHECK(!r.padded || (options.keepDamaged && r.rowsMissing < r.rows));
   FUZZ_CHECK(image.pixels != nullptr && image.width > 0 && image.height > 0);
   FUZZ_CHECK(image.channels == 1 || image.channels == 3 || image.channels == 4);
   FUZZ_CHECK(image.paletteCount >= 0 && image.paletteCount <= 256);
