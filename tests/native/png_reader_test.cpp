@@ -9,7 +9,9 @@
 
 #include <string>
 
+#include "fuzz/targets.h"
 #include "testkit/bytes.h"
+#include "tests/native/fuzz_limits.h"
 #include "tools/rasconv/readers/netpbm.h"
 #include "tools/rasconv/readers/png_image.h"
 #include "tools/rasconv/readers/png_reader.h"
@@ -69,6 +71,7 @@ struct Read {
   PngTransparency t;
   ReadResult r;
   explicit Read(const Bytes &b, ReadOptions o = {0, false}) {
+    ThroughFuzzTarget(FuzzPng, b, 0);
     r = ReadPng(b.data(), static_cast<uint32_t>(b.size()), &o, &image, &t);
     ReadSettle(&r, &image);
     ok = r.kind == READ_OK;

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/targets.h"
 #include "testkit/bytes.h"
+#include "tests/native/fuzz_limits.h"
 #include "tools/rasconv/readers/bmp.h"
 #include "tools/rasconv/readers/gif.h"
 #include "tools/rasconv/readers/tga.h"
@@ -491,6 +493,7 @@ std::vector<Case> GifCases() {
 
 void Check(const Case &c) {
   SCOPED_TRACE(c.name);
+  ThroughFuzzTarget(c.read == ReadBmp ? FuzzBmp : c.read == ReadTga ? FuzzTga : FuzzGif, c.file, 8);
   Image image;
   ReadResult r = c.read(c.file.data(), static_cast<uint32_t>(c.file.size()), &c.options, &image);
   ReadSettle(&r, &image);
