@@ -86,12 +86,17 @@ bool ReadCheckIndices(ReadResult *result, const ReadOptions *options, const Imag
     if (v > highest) highest = v;
   }
   if (beyond == 0) return true;
+  ReadIndexDamage(result, options, image, beyond, entries, highest);
+  return false;
+}
+
+bool ReadIndexDamage(ReadResult *result, const ReadOptions *options, const Image *image, uint64_t beyond,
+                     uint32_t entries, uint32_t highest) {
   char what[128];
   snprintf(what, sizeof what, "%llu pixel%s with an index beyond the colour table's %u entr%s (highest index %u)",
            static_cast<unsigned long long>(beyond), beyond == 1 ? "" : "s", entries, entries == 1 ? "y" : "ies",
            highest);
-  ReadDamageInPlace(result, options, image, what);
-  return false;
+  return ReadDamageInPlace(result, options, image, what);
 }
 
 void ReadSettle(const ReadResult *result, Image *image) {

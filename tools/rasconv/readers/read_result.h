@@ -103,6 +103,11 @@ bool ReadDamageInPlace(ReadResult *result, const ReadOptions *options, const Ima
 bool ReadCheckIndices(ReadResult *result, const ReadOptions *options, const Image *image, const uint8_t *indices,
                       size_t count, uint32_t entries, int32_t transparent);
 
+// The same damage counted by the reader: `beyond` pixels (at least one),
+// the highest index among them.  Returns whether the result is padded.
+bool ReadIndexDamage(ReadResult *result, const ReadOptions *options, const Image *image, uint64_t beyond,
+                     uint32_t entries, uint32_t highest);
+
 // The one owner's step after a reader: an image that the result does not
 // keep (a refusal, damage that is not padded) is freed, its palette empty.
 void ReadSettle(const ReadResult *result, Image *image);
