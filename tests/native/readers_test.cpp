@@ -285,8 +285,14 @@ std::vector<Case> BmpCases() {
        "corrupt: RLE8 run past the end of a row", 0, 0, 0, 0, {}, {}},
       {"RLE8 run past the row end, kept cut", ReadBmp, Bmp(2, 1, 8, 1, TABLE3, {5, 2, 0, 1}), KEEP, READ_CORRUPT,
        "corrupt: RLE8 run past the end of a row", 2, 1, 1, 8, {2, 2}, PAL3},
-      {"RLE4 literal past the row end", ReadBmp, Bmp(2, 1, 4, 2, table16, {0, 3, 0x12, 0x30, 0, 1}), KEEP,
-       READ_CORRUPT, "corrupt: RLE4 run past the end of a row", 2, 1, 1, 4, {1, 2}, pal16},
+      // A row's padding (up to its 4-byte boundary) takes a run in silence:
+      // writers that encode the padded row give such runs.
+      {"RLE8 run into the row's padding is cut in silence", ReadBmp, Bmp(2, 1, 8, 1, TABLE3, {4, 2, 0, 1}), STRICT,
+       READ_OK, "", 2, 1, 1, 8, {2, 2}, PAL3},
+      {"RLE4 run past the row's padding", ReadBmp, Bmp(2, 1, 4, 2, table16, {9, 0x12, 0, 1}), KEEP, READ_CORRUPT,
+       "corrupt: RLE4 run past the end of a row", 2, 1, 1, 4, {1, 2}, pal16},
+      {"RLE4 literal into the row's padding", ReadBmp, Bmp(2, 1, 4, 2, table16, {0, 3, 0x12, 0x30, 0, 1}), STRICT,
+       READ_OK, "", 2, 1, 1, 4, {1, 2}, pal16},
       {"RLE8 delta past the row end", ReadBmp, Bmp(2, 2, 8, 1, TABLE3, {1, 1, 0, 2, 2, 1, 0, 1}), STRICT,
        READ_CORRUPT, "corrupt: RLE8 delta past the end of a row", 0, 0, 0, 0, {}, {}},
       {"RLE8 delta past the last row", ReadBmp, Bmp(2, 2, 8, 1, TABLE3, {2, 1, 0, 2, 0, 2, 0, 1}), KEEP,

@@ -205,20 +205,24 @@ bool ReadRaw(const uint8_t *d, uint32_t size, const Layout *l, const ReadOptions
 // The RLE4/RLE8 decoder, driven by the output position (x, y: column and
 // row in file order); pixels outside the image are dropped.
 // A run or delta that reaches past its row or the image is damage: the
-// first is kept in `overrun`.
+// first is kept in `overrun`.  Runs into the row's padding (the pixels up
+// to its 4-byte boundary, `room`) are dropped in silence: writers that
+// encode the padded row emit them.
 struct Rle {
   const Layout *l;
   Image *image;
   uint32_t x, y;
   uint8_t *row;
   const char *overrun;
+  uint32_t room;
 };
 
 void Put(Rle *s, uint8_t index) {
   if (s->x < s->l->width)
-    s->row[s->x++] = index;
-  else if (!s->overrun)
+    s->row[s->x] = index;
+  else if (s->x >= s->room && !s->overrun)
     s->overrun = "run past the end of a row";
+  if (s->x < s->room) s->x++;
 }
 
 void MoveTo(Rle *s, uint32_t x, uint32_t y) {
@@ -269,7 +273,8 @@ uint32_t DecodeRle(const uint8_t *p, const uint8_t *end, Rle *s, bool rle4) {
 bool ReadRle(const uint8_t *d, uint32_t size, const Layout *l, const ReadOptions *o, Image *image,
              ReadResult *r) {
   if (!ReadAllocate(r, image, l->width, l->height, 1)) return false;
-  Rle s = {l, image, 0, 0, nullptr, nullptr};
+  uint32_t perByte = 8 / l->bits, room = (l->width + 4 * perByte - 1) / (4 * perByte) * (4 * perByte);
+  Rle s = {l, image, 0, 0, nullptr, nullptr, room};
   const uint8_t *at = d + (l->dataAt < size ? l->dataAt : size);
   bool rle4 = l->compression == BI_RLE4;
   uint32_t missing = DecodeRle(at, d + size, &s, rle4);

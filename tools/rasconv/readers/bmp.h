@@ -7,8 +7,9 @@
 // read_result.h.  Pixels skipped by an RLE delta or end-of-line escape, or
 // left by an early end-of-bitmap, are index 0, as the format intends.
 // Damage besides missing data: a run or delta that passes the end of its
-// row or of the image (the run cut there), a colorsUsed above the entries
-// present, pixels beyond the colour table.
+// row or of the image (the run cut there; a run into the row's padding, as
+// writers that encode the padded row give, is cut in silence), a
+// colorsUsed above the entries present, pixels beyond the colour table.
 #ifndef RASCONV_BMP_H
 #define RASCONV_BMP_H
 
