@@ -4,14 +4,16 @@
 #include <string.h>
 
 #include "fuzz/check.h"
+#include "fuzz/native_host.h"
 #include "fuzz/targets.h"
 #include "tools/rasconv/readers/png_reader.h"
 
 int FuzzPng(const uint8_t *data, size_t size) {
   if (size > 0x7FFFFFF0u) return 0;
   // The input's length picks whether damaged images are kept; the limit
-  // keeps every image within the fuzzer's memory.
-  ReadOptions options = {1u << 24, (size & 1) != 0};
+  // keeps every image within the fuzzer's memory (with the host's full
+  // limits, rasconv's default limit).
+  ReadOptions options = {NativeHost::FullLimits() ? 1u << 30 : 1u << 24, (size & 1) != 0};
   Image image;
   PngTransparency transparency;
   ReadResult result = ReadPng(data, static_cast<uint32_t>(size), &options, &image, &transparency);

@@ -1,11 +1,12 @@
 // One fuzz step of the converter's BMP, TGA and GIF readers: an option
-// byte (bit 0 keeps damaged images, bits 1 and 2 choose a pixel limit),
-// then the file.  A refusal leaves no pixels; an image, whole or padded,
+// byte (bit 0 keeps damaged images, bits 1 and 2 choose a pixel limit; with
+// the host's full limits, rasconv's default limit instead), then the file.  A refusal leaves no pixels; an image, whole or padded,
 // keeps to the limits and has every pixel byte readable.
 #ifndef SUNRAS_FUZZ_READER_CHECK_H
 #define SUNRAS_FUZZ_READER_CHECK_H
 
 #include "fuzz/check.h"
+#include "fuzz/native_host.h"
 #include "tools/rasconv/readers/read_result.h"
 
 typedef ReadResult (*ReaderFn)(const uint8_t *, uint32_t, const ReadOptions *, Image *);
@@ -15,7 +16,8 @@ inline int FuzzReader(const uint8_t *data, size_t size, ReaderFn read, uint32_t 
   Input in = {data, size};
   uint8_t option = in.Byte();
   static const uint64_t limits[4] = {0, 64, 4096, 1u << 22};
-  ReadOptions options = {limits[option >> 1 & 3], (option & 1) != 0};
+  const uint64_t full = 1u << 30;  // rasconv's default --max-pixels
+  ReadOptions options = {NativeHost::FullLimits() ? full : limits[option >> 1 & 3], (option & 1) != 0};
   Image image;
   ReadResult r = read(in.data, static_cast<uint32_t>(in.size), &options, &image);
   ReadSettle(&r, &image);
@@ -25,7 +27,7 @@ inline int FuzzReader(const uint8_t *data, size_t size, ReaderFn read, uint32_t 
     FUZZ_CHECK(image.pixels == nullptr && image.paletteCount == 0);
     return 0;
   }
-  FUZZ_CHECK(!r.padded || (options.keepDamaged && r.rowsMissing > 0 && r.rowsMissing < r.rows));
+  FUZZ_CHECK(!r.padded || (options.keepDamaged && r.rowsMissing < r.rows));
   FUZZ_CHECK(image.pixels != nullptr && image.width > 0 && image.height > 0);
   FUZZ_CHECK(image.channels == 1 || image.channels == 3 || image.channels == 4);
   FUZZ_CHECK(image.paletteCount >= 0 && image.paletteCount <= 256);

@@ -144,7 +144,7 @@ NOTES = [
 
 
 def no_whole_row(name):
-    """Not one whole row of pixel data: decode refuses it (repair does not)."""
+    """Not one whole row of pixel data: decode and repair refuse it."""
     data, defects = CASES[name]
     return defects.get("truncated") == int.from_bytes(data[10:12], "big")
 
@@ -274,20 +274,18 @@ def main():
     repaired = []
     for name in names:
         src = name + ".ras"
-        if name in UNREPAIRABLE:
+        if name in UNREPAIRABLE or no_whole_row(name):
             rc, _ = rasconv("repair", src, name + ".fixed.ras")
             check(rc == 1 and not os.path.exists(name + ".fixed.ras"), "%s: repair refuses (%d)" % (name, rc))
+            if no_whole_row(name):
+                rc, _ = rasconv("decode", src, name + ".ppm")
+                check(rc == 1 and not os.path.exists(name + ".ppm"), "decode %s refused (%d)" % (src, rc))
             continue
         # Damage (data missing or made up) is exit status 3, other defects 0.
         damage = {"truncated", "cut-off-escape", "run-overflow", "index-beyond-map", "unknown-map-type",
                   "unknown-type", "high-bits-set"}
         rc, _ = rasconv("decode", src, name + ".ppm")
-        if no_whole_row(name):  # decode refuses it; the pixels are those of its repair
-            check(rc == 1 and not os.path.exists(name + ".ppm"), "decode %s refused (%d)" % (src, rc))
-            rasconv("repair", src, name + ".want.ras")
-            rc, _ = rasconv("decode", name + ".want.ras", name + ".ppm")
-        else:
-            check(rc == (3 if damage & set(CASES[name][1]) else 0), "decode %s (%d)" % (src, rc))
+        check(rc == (3 if damage & set(CASES[name][1]) else 0), "decode %s (%d)" % (src, rc))
         want = pixels(open(name + ".ppm", "rb").read())
         for rle in (False, True):
             out = name + (".rle" if rle else ".std") + ".ras"

@@ -183,6 +183,51 @@ RAS_HUGE = struct.pack(">8I", 0x59A66A95, 65535, 65535, 32, 0, 2, 0, 0)
 RAS_MILLION = struct.pack(">8I", 0x59A66A95, 1000, 1000, 8, 0, 1, 0, 0)
 RAS_BOMB = struct.pack(">8I", 0x59A66A95, 2000, 2000, 8, 0, 1, 0, 0)
 RAS_EMPTY = sun(0, 4, 8, b"")
+# 1-bit 65535 x 65535 with 120 KB of data (within the ratio, over the limit);
+# 30000 x 30000 8-bit with 30 bytes (far over the ratio).
+RAS_BOMB_1BIT = struct.pack(">8I", 0x59A66A95, 65535, 65535, 1, 0, 1, 0, 0) + bytes(120000)
+RAS_BOMB_30000 = struct.pack(">8I", 0x59A66A95, 30000, 30000, 8, 0, 1, 0, 0) + bytes(30)
+
+# BMP damage: an RLE8 run past its row (2 x 1: a run of 5), a delta past the
+# last row, indices beyond a 2-entry table, a colorsUsed far above the 2
+# entries present.
+BMP_RUN_PAST = bmp(2, 1, 8, 1, bgr0(RED, BLUE, GREEN), bytes((5, 1, 0, 1)), 3)
+BMP_DELTA_PAST = bmp(2, 2, 8, 1, bgr0(RED, BLUE, GREEN), bytes((2, 1, 0, 2, 0, 2, 0, 1)), 3)
+BMP_BEYOND = bmp(3, 1, 8, 0, bgr0(RED, BLUE), bytes((1, 5, 0, 0)))
+BMP_CLAIM = bmp(2, 1, 8, 0, bgr0(RED, BLUE), bytes((1, 0, 0, 0)), 305402420)
+
+
+def gif_codes(min_code_size, codes, width, table=b"", w=2, h=1):
+    """A GIF of one image: the codes all `width` bits (none grows the table
+    to the next width), after a global table when `table` is given."""
+    bits = count = 0
+    packed = bytearray()
+    for c in codes:
+        bits |= c << count
+        count += width
+        while count >= 8:
+            packed.append(bits & 255)
+            bits >>= 8
+            count -= 8
+    if count:
+        packed.append(bits)
+    flags = (0x80 | (len(table) // 3).bit_length() - 2) if table else 0
+    return b"GIF89a" + struct.pack("<HHBBB", w, h, flags, 0, 0) + table + b"\x2c" + \
+        struct.pack("<HHHHB", 0, 0, w, h, 0) + bytes((min_code_size, len(packed))) + bytes(packed) + b"\0\x3b"
+
+
+# Minimum code size 11: clear 2048, indices 0 and 1, end 2049, all 12 bits.
+GIF_CODE_SIZE_11 = gif_codes(11, [2048, 0, 1, 2049], 12, rgb(RED, BLUE))
+# No colour table at all: indices 0 and 3 of the grey ramp.
+GIF_NO_TABLE = gif_codes(2, [4, 0, 3, 5], 3)
+# Index 3 of a 2-entry table.
+GIF_BEYOND = gif_codes(2, [4, 0, 3, 5], 3, rgb(RED, BLUE))
+# A PNG whose zlib check value is wrong (the IDAT CRC made right again).
+PNG_BAD_ADLER = png(2, 2, 8, 2, [rgb(RED, GREEN), rgb(BLUE, WHITE)])
+_z = PNG_BAD_ADLER.index(b"IDAT")
+_n = struct.unpack(">I", PNG_BAD_ADLER[_z - 4:_z])[0]
+_body = PNG_BAD_ADLER[_z + 4:_z + 4 + _n - 1] + bytes((PNG_BAD_ADLER[_z + 3 + _n] ^ 1,))
+PNG_BAD_ADLER = PNG_BAD_ADLER[:_z - 4] + chunk(b"IDAT", _body) + chunk(b"IEND", b"")
 RAS_HIGH_WIDTH = sun(0x10004, 3, 8, RAS_ROWS, cmap=MAP2)
 RAS_STRICT_LINE = "rasconv: cut.ras: truncated: 1 of 3 rows missing (4 bytes short)"
 
@@ -312,9 +357,53 @@ def cases():
         ("mapped TGA", "map.tga", TGA_MAPPED, ["encode", "IN", "OUT"], 0, [],
          written_as(4, TGA_MAP, (3, 1), rgb(TGA_MAP[4], TGA_MAP[0], TGA_MAP[2]))),
         ("GIF of 8 colours", "in.gif", gif_indexed(), ["encode", "IN", "OUT"], 0, [], gif_palette_kept),
-        ("PNG indices past PLTE", "past.png", PNG_PAST_PLTE, ["encode", "IN", "OUT"], 0, [],
+        # indices beyond the colour table: damage in every format that has
+        # one; kept, the map gets black entries and the file checks clean
+        ("PNG indices past PLTE", "past.png", PNG_PAST_PLTE, ["encode", "IN", "OUT"], 1,
+         ["rasconv: past.png: corrupt: 2 pixels with an index beyond the colour table's 2 entries (highest index 3)"],
+         no_output),
+        ("PNG indices past PLTE kept", "past.png", PNG_PAST_PLTE, ["encode", "IN", "OUT", "--keep-damaged"], 3,
+         ["rasconv: past.png: corrupt: 2 pixels with an index beyond the colour table's 2 entries (highest index 3)"],
          lambda out: checks_clean(out) and written_as(4, [RED, BLUE, BLACK, BLACK], (4, 1),
                                                       rgb(RED, BLUE, BLACK, BLACK))(out)),
+        ("BMP indices beyond the table", "beyond.bmp", BMP_BEYOND, ["encode", "IN", "OUT"], 1,
+         ["rasconv: beyond.bmp: corrupt: 1 pixel with an index beyond the colour table's 2 entries (highest index 5)"],
+         no_output),
+        ("BMP indices beyond the table kept", "beyond.bmp", BMP_BEYOND, ["encode", "IN", "OUT", "--keep-damaged"], 3,
+         ["rasconv: beyond.bmp: corrupt: 1 pixel with an index beyond the colour table's 2 entries (highest index 5)"],
+         lambda out: checks_clean(out) and written_as(4, [RED, BLUE] + [BLACK] * 4, (3, 1),
+                                                      rgb(BLUE, BLACK, RED))(out)),
+        ("GIF index beyond the table kept", "beyond.gif", GIF_BEYOND, ["encode", "IN", "OUT", "--keep-damaged"], 3,
+         ["rasconv: beyond.gif: corrupt: 1 pixel with an index beyond the colour table's 2 entries (highest index 3)"],
+         lambda out: checks_clean(out) and decoded(out) == ((2, 1), rgb(RED, BLACK))),
+        # BMP runs, deltas and tables that the file does not hold
+        ("BMP RLE8 run past the row", "run.bmp", BMP_RUN_PAST, ["encode", "IN", "OUT"], 1,
+         ["rasconv: run.bmp: corrupt: RLE8 run past the end of a row"], no_output),
+        ("BMP RLE8 run past the row kept", "run.bmp", BMP_RUN_PAST, ["encode", "IN", "OUT", "--keep-damaged"], 3,
+         ["rasconv: run.bmp: corrupt: RLE8 run past the end of a row"],
+         written_as(4, [RED, BLUE, GREEN], (2, 1), rgb(BLUE, BLUE))),
+        ("BMP RLE8 delta past the image", "delta.bmp", BMP_DELTA_PAST, ["encode", "IN", "OUT"], 1,
+         ["rasconv: delta.bmp: corrupt: RLE8 delta past the end of the image"], no_output),
+        ("BMP table claimed, not there", "claim.bmp", BMP_CLAIM, ["encode", "IN", "OUT"], 1,
+         ["rasconv: claim.bmp: corrupt: colour table of 256 entries declared, 2 present"], no_output),
+        # GIF: every code size whose codes fit 12 bits; no table, a grey ramp
+        ("GIF minimum code size 11", "eleven.gif", GIF_CODE_SIZE_11, ["encode", "IN", "OUT"], 0, [],
+         written_as(1, [RED, BLUE], (2, 1), rgb(RED, BLUE))),
+        ("GIF without a colour table", "grey.gif", GIF_NO_TABLE, ["encode", "IN", "OUT"], 0, [],
+         lambda out: decoded(out) == ((2, 1), rgb(BLACK, (3, 3, 3)))),
+        ("PNG bad check value not kept", "adler.png", PNG_BAD_ADLER, ["encode", "IN", "OUT", "--keep-damaged"], 1,
+         ["rasconv: adler.png: corrupt: IDAT data check"], no_output),
+        # repair: decode's limits, naming the input; a header alone refused
+        ("repair 1-bit 65535 square", "bomb1.ras", RAS_BOMB_1BIT, ["repair", "IN", "OUT"], 1,
+         ["rasconv: bomb1.ras: image too large: 65535 x 65535 pixels, limit %d pixels" % LIMIT], no_output),
+        ("repair 30000 square in 30 bytes", "bomb30.ras", RAS_BOMB_30000, ["repair", "IN", "OUT", "--max-pixels", "0"], 1,
+         ["rasconv: bomb30.ras: image too large for its file: 30000 x 30000 pixels declared, 30 bytes of pixel data "
+          "(more than 1000 pixels a byte)"], no_output),
+        ("repair --max-pixels", "cut.ras", RAS_CUT, ["repair", "IN", "OUT", "--max-pixels", "11"], 1,
+         ["rasconv: cut.ras: image too large: 4 x 3 pixels, limit 11 pixels"], no_output),
+        ("repair header only", "million.ras", RAS_MILLION, ["repair", "IN", "OUT"], 1,
+         ["rasconv: million.ras: no pixel data: truncated: 1000 of 1000 rows missing (1000000 bytes short)"],
+         no_output),
         ("16-bit PNG rounded as 16-bit PGM", "sixteen.png", PNG_16, ["encode", "IN", "OUT"], 0, [], same_as_pgm16),
         # alpha: kept in the pad byte, given back by decode --alpha
         ("RGBA PNG round trip", "rgba.png", PNG_RGBA, ["encode", "IN", "OUT"], 0, [],
@@ -386,6 +475,16 @@ def main():
         check(match, "%s: said %s, expected %s" % (name, said, lines))
         if verify:
             check(verify(out), "%s: output %s is not as expected" % (name, out))
+
+    # repair of four bombs: each refused naming its input, whatever --jobs.
+    bombs = []
+    for i in range(4):
+        bombs.append("b%d.ras" % i)
+        open(bombs[-1], "wb").write(RAS_BOMB_1BIT)
+    runs = [rasconv("repair", *bombs, "--out-dir", "fixed", "--jobs", jobs) for jobs in ("1", "4")]
+    want = ["rasconv: %s: image too large: 65535 x 65535 pixels, limit %d pixels" % (b, LIMIT) for b in bombs]
+    check(all(rc == 1 and said == want for rc, said, _ in runs), "repair of four bombs: %s" % runs)
+    check(not os.path.exists("fixed") or os.listdir("fixed") == [], "repair of four bombs wrote %s" % "fixed")
 
     # encode writes Sun raster files only: another format's extension needs --to ras.
     open("self.png", "wb").write(PNG_GOOD)

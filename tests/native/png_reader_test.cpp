@@ -9,8 +9,11 @@
 
 #include <string>
 
+#include "fuzz/targets.h"
 #include "testkit/bytes.h"
+#include "tests/native/fuzz_limits.h"
 #include "tools/rasconv/readers/netpbm.h"
+#include "tools/rasconv/readers/png_image.h"
 #include "tools/rasconv/readers/png_reader.h"
 #include "tools/rasconv/readers/sample_scale.h"
 
@@ -68,6 +71,7 @@ struct Read {
   PngTransparency t;
   ReadResult r;
   explicit Read(const Bytes &b, ReadOptions o = {0, false}) {
+    ThroughFuzzTarget(FuzzPng, b, 0);
     r = ReadPng(b.data(), static_cast<uint32_t>(b.size()), &o, &image, &t);
     ReadSettle(&r, &image);
     ok = r.kind == READ_OK;
@@ -291,6 +295,102 @@ TEST(PngReader, Rounds16BitSamplesAsNetpbm) {
   EXPECT_EQ(png.Pixels(), Bytes(netpbm.pixels, netpbm.pixels + 9));
   EXPECT_EQ(png.Pixels(), (Bytes{0, 0, 1, 1, 127, 128, 254, 255, 255}));
   ImageFree(&netpbm);
+}
+
+// The check value guards the whole stream: no option keeps a mismatch.
+TEST(PngReader, RefusesABadCheckValueEvenWhenKept) {
+  Read kept(BadAdler(), {0, true});
+  EXPECT_EQ(kept.r.kind, READ_CORRUPT);
+  EXPECT_STREQ(kept.r.cause, "corrupt: IDAT data check");
+  EXPECT_FALSE(kept.r.padded);
+  EXPECT_EQ(kept.image.pixels, nullptr);
+}
+
+// Paeth's ties: a when pa equals pb or pc, b when pb equals pc.  (pa equal
+// to pb with a and b apart needs c halfway between them, and then pc is 0:
+// a tie there never decides anything.)  Each 2 x 2 grey image has one tie
+// at its last pixel: a = 3, b = 0, c = 1 (pa = pc), then a = 0, b = 3, c = 1
+// (pb = pc); the filtered byte 10 is added to the predictor.
+TEST(PngReader, BreaksPaethTiesAsTheFormatSays) {
+  struct Tie {
+    const char *name;
+    Bytes raw;
+    Bytes pixels;
+  } ties[] = {
+      // Row 0 unfiltered [1, 0]; row 1 Paeth: x 0 predicts b = 1 (raw 2 gives 3), x 1 predicts a = 3.
+      {"pa = pc", {0, 1, 0, 4, 2, 10}, {1, 0, 3, 13}},
+      // Row 0 [1, 3]; row 1: x 0 predicts 1 (raw 255 gives 0), x 1 predicts b = 3.
+      {"pb = pc", {0, 1, 3, 4, 255, 10}, {1, 3, 0, 13}},
+  };
+  for (const Tie &t : ties) {
+    SCOPED_TRACE(t.name);
+    Read r(Png(Header(2, 2, 8, 0), t.raw));
+    ASSERT_TRUE(r.ok) << r.r.cause;
+    EXPECT_EQ(r.Pixels(), t.pixels);
+  }
+}
+
+// Adam7 with every row Up-filtered (each pass's first row against zeros,
+// as the format says): a pass that starts from the last pass's rows
+// decodes wrong.  The filter is applied here, pass by pass.
+TEST(PngReader, StartsEachInterlacePassFromZeros) {
+  const uint32_t w = 9, h = 9;
+  Bytes image;
+  for (uint32_t i = 0; i < w * h; i++) image.push_back(static_cast<uint8_t>(i * 37 + 11));
+  static const uint32_t x0[7] = {0, 4, 0, 2, 0, 1, 0}, y0[7] = {0, 0, 4, 0, 2, 0, 1};
+  static const uint32_t dx[7] = {8, 8, 4, 4, 2, 2, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+  Bytes raw;
+  for (int p = 0; p < 7; p++) {
+    Bytes prior;
+    for (uint32_t y = y0[p]; y < h; y += dy[p]) {
+      Bytes row;
+      for (uint32_t x = x0[p]; x < w; x += dx[p]) row.push_back(image[y * w + x]);
+      if (row.empty()) break;
+      if (prior.empty()) prior.assign(row.size(), 0);
+      raw.push_back(2);
+      for (size_t i = 0; i < row.size(); i++) raw.push_back(static_cast<uint8_t>(row[i] - prior[i]));
+      prior = row;
+    }
+  }
+  Read r(Png(Header(w, h, 8, 0, 1), raw));
+  ASSERT_TRUE(r.ok) << r.r.cause;
+  EXPECT_EQ(Hex(r.Pixels()), Hex(image));
+}
+
+// tRNS holds at most one entry per palette entry: 256 of 256 is sound.
+TEST(PngReader, TakesATransparencyEntryForEveryPaletteEntry) {
+  Bytes full = Png(Header(2, 1, 8, 3), {0, 0, 255}, Cat({Chunk("PLTE", Repeat(7, 768)), Chunk("tRNS", Repeat(9, 256))}));
+  Read r(full);
+  ASSERT_TRUE(r.ok) << r.r.cause;
+  EXPECT_EQ(r.t.paletteAlphaCount, 256);
+  Read over(Png(Header(2, 1, 8, 3), {0, 0, 255}, Cat({Chunk("PLTE", Repeat(7, 768)), Chunk("tRNS", Repeat(9, 257))})));
+  EXPECT_EQ(over.r.kind, READ_CORRUPT);
+  EXPECT_STREQ(over.r.cause, "corrupt: tRNS of 257 entries");
+}
+
+// Indices past the PLTE are damage for the converter: refused, or kept
+// (indices as they are, for black map entries) with --keep-damaged.
+TEST(PngReader, NamesIndicesBeyondThePaletteAsDamage) {
+  Bytes file = Png(Header(4, 1, 2, 3), {0, 0x1B}, Chunk("PLTE", {1, 2, 3, 4, 5, 6}));
+  const char *cause = "corrupt: 2 pixels with an index beyond the colour table's 2 entries (highest index 3)";
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    ReadOptions o = {0, keep};
+    Image image;
+    ReadResult r = ReadPngImage(file.data(), static_cast<uint32_t>(file.size()), &o, &image);
+    ReadSettle(&r, &image);
+    EXPECT_EQ(r.kind, READ_CORRUPT);
+    EXPECT_STREQ(r.cause, cause);
+    EXPECT_EQ(r.padded, keep);
+    if (keep) {
+      ASSERT_NE(image.pixels, nullptr);
+      EXPECT_EQ(Bytes(image.pixels, image.pixels + 4), (Bytes{0, 1, 2, 3}));
+      EXPECT_EQ(image.paletteCount, 2);
+    } else {
+      EXPECT_EQ(image.pixels, nullptr);
+    }
+    ImageFree(&image);
+  }
 }
 
 // Real files: the pixels and palette that Pillow (or ImageMagick) reads.

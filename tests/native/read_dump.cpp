@@ -25,6 +25,7 @@ int main(int argc, char **argv) {
   ReadResult r = IsBmp(d, n) ? ReadBmp(d, n, &options, &image)
                  : IsGif(d, n) ? ReadGif(d, n, &options, &image)
                                : ReadTga(d, n, &options, &image);
+  ReadSettle(&r, &image);
   if (r.kind != READ_OK) {
     fprintf(stderr, "%s\n", r.cause);
     return 1;

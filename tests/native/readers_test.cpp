@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/targets.h"
 #include "testkit/bytes.h"
+#include "tests/native/fuzz_limits.h"
 #include "tools/rasconv/readers/bmp.h"
 #include "tools/rasconv/readers/gif.h"
 #include "tools/rasconv/readers/tga.h"
@@ -53,6 +55,12 @@ Bytes Bmp(int32_t width, int32_t height, uint32_t bits, uint32_t compression, co
   Put32(file, 0);
   Put32(file, offset);
   return Cat({file, info, table, data});
+}
+
+// The same file with another pixel data offset.
+Bytes BmpDataAt(Bytes file, uint32_t offset) {
+  for (int i = 0; i < 4; i++) file[10 + static_cast<size_t>(i)] = static_cast<uint8_t>(offset >> (8 * i));
+  return file;
 }
 
 // An OS/2 core header: 16-bit fields, three-byte table entries.
@@ -111,7 +119,8 @@ Bytes Codes(uint32_t width, std::initializer_list<uint32_t> codes, bool terminat
 // minimum code size and the data, then the trailer.
 const Bytes TABLE4 = {10, 11, 12, 20, 21, 22, 30, 31, 32, 40, 41, 42};
 Bytes Gif(uint16_t screenW, uint16_t screenH, bool global, const Bytes &extensions, uint16_t left, uint16_t top,
-          uint16_t w, uint16_t h, uint8_t flags, const Bytes &local, const Bytes &data, uint8_t background = 0) {
+          uint16_t w, uint16_t h, uint8_t flags, const Bytes &local, const Bytes &data, uint8_t background = 0,
+          uint8_t minCodeSize = 2) {
   Bytes g = {'G', 'I', 'F', '8', '9', 'a'};
   Put16(g, screenW);
   Put16(g, screenH);
@@ -125,7 +134,79 @@ Bytes Gif(uint16_t screenW, uint16_t screenH, bool global, const Bytes &extensio
   Put16(g, w);
   Put16(g, h);
   g.push_back(flags);
-  return Cat({g, local, {2}, data, {0x3B}});
+  return Cat({g, local, {minCodeSize}, data, {0x3B}});
+}
+
+// A GIF encoder of the test's own, written from the format's rules and
+// not from the reader: a clear code first, then the longest known string's
+// code each time, one new entry per code after the first.  Its code width
+// is worked out afresh for every code from how many entries the decoder
+// will have made by then (first free code + codes since the clear - 1),
+// so that it does not share the reader's way of growing the width.
+// `clearAfter` codes into the data a clear code starts the table again.
+Bytes Lzw(uint32_t minCodeSize, const std::vector<uint32_t> &indices, size_t clearAfter = 0) {
+  const uint32_t clear = 1u << minCodeSize, first = clear + 2;
+  std::vector<std::pair<uint32_t, uint32_t>> table;  // (prefix code, index) of codes first, first + 1, ...
+  std::vector<uint32_t> out = {clear};
+  std::vector<uint32_t> widths;
+  uint32_t sinceClear = 0;
+  auto width = [&]() {
+    uint32_t made = sinceClear ? first + sinceClear - 1 : first;  // entries the decoder holds when it reads the next code
+    uint32_t w = minCodeSize + 1;
+    while (w < 12 && made >= (1u << w)) w++;
+    return w;
+  };
+  widths.push_back(minCodeSize + 1);
+  auto emit = [&](uint32_t code) {
+    widths.push_back(width());
+    out.push_back(code);
+    sinceClear++;
+  };
+  auto find = [&](uint32_t prefix, uint32_t index) -> uint32_t {
+    for (size_t i = 0; i < table.size(); i++)
+      if (table[i].first == prefix && table[i].second == index) return first + static_cast<uint32_t>(i);
+    return 0;
+  };
+  uint32_t current = indices[0];
+  for (size_t i = 1; i < indices.size(); i++) {
+    uint32_t longer = find(current, indices[i]);
+    if (longer) {
+      current = longer;
+      continue;
+    }
+    emit(current);
+    if (clearAfter && sinceClear == clearAfter) {
+      widths.push_back(width());
+      out.push_back(clear);
+      table.clear();
+      sinceClear = 0;
+    } else if (first + table.size() < 4096) {
+      table.push_back({current, indices[i]});
+    }
+    current = indices[i];
+  }
+  emit(current);
+  widths.push_back(width());
+  out.push_back(clear + 1);
+  Bytes packed;
+  uint32_t bits = 0, count = 0;
+  for (size_t i = 0; i < out.size(); i++) {
+    bits |= out[i] << count;
+    for (count += widths[i]; count >= 8; count -= 8, bits >>= 8) packed.push_back(static_cast<uint8_t>(bits));
+  }
+  if (count) packed.push_back(static_cast<uint8_t>(bits));
+  Bytes blocks;
+  for (size_t at = 0; at < packed.size(); at += 255) {
+    size_t n = std::min<size_t>(255, packed.size() - at);
+    blocks.push_back(static_cast<uint8_t>(n));
+    blocks.insert(blocks.end(), packed.begin() + static_cast<long>(at), packed.begin() + static_cast<long>(at + n));
+  }
+  blocks.push_back(0);
+  return blocks;
+}
+
+Bytes Lzw(uint32_t minCodeSize, const Bytes &indices, size_t clearAfter = 0) {
+  return Lzw(minCodeSize, std::vector<uint32_t>(indices.begin(), indices.end()), clearAfter);
 }
 
 const Bytes GCE_TRANSPARENT_2 = {0x21, 0xF9, 4, 1, 0, 0, 2, 0};
@@ -181,18 +262,59 @@ std::vector<Case> BmpCases() {
       {"32 bits V5, alpha mask", ReadBmp,
        Bmp(1, 1, 32, 3, {}, {3, 2, 1, 9}, 124, Masks({0xFF0000, 0xFF00, 0xFF, 0xFF000000})), STRICT, READ_OK, "", 1,
        1, 4, 32, {1, 2, 3, 9}, {}},
-      // Run of 2, literal of 3 (padded), end of line, delta (1, 1), run, end of bitmap.
       {"32 bits V5, alpha zero throughout", ReadBmp,
        Bmp(1, 1, 32, 3, {}, {3, 2, 1, 0}, 124, Masks({0xFF0000, 0xFF00, 0xFF, 0xFF000000})), STRICT, READ_OK, "", 1,
        1, 3, 24, {1, 2, 3}, {}},
+      // Alpha is dropped only when no pixel has any: the first one's zero proves nothing.
+      {"32 bits V5, alpha zero at the first pixel only", ReadBmp,
+       Bmp(2, 1, 32, 3, {}, {3, 2, 1, 0, 6, 5, 4, 9}, 124, Masks({0xFF0000, 0xFF00, 0xFF, 0xFF000000})), STRICT,
+       READ_OK, "", 2, 1, 4, 32, {1, 2, 3, 0, 4, 5, 6, 9}, {}},
+      // Run of 1, literal of 3 (padded), end of line, delta (1, 1), run, end of bitmap.
       {"RLE8 runs, literals, delta, escapes", ReadBmp,
-       Bmp(4, 3, 8, 1, TABLE3, {2, 1, 0, 3, 2, 1, 2, 0, 0, 0, 0, 2, 1, 1, 1, 2, 0, 1}), STRICT, READ_OK, "", 4, 3, 1,
+       Bmp(4, 3, 8, 1, TABLE3, {1, 1, 0, 3, 1, 2, 1, 0, 0, 0, 0, 2, 1, 1, 1, 2, 0, 1}), STRICT, READ_OK, "", 4, 3, 1,
        8, {0, 2, 0, 0, 0, 0, 0, 0, 1, 1, 2, 1}, PAL3},
+      // Delta (2, 1) then a run: right 2 and up one row of the picture (x and y are not alike).
+      {"RLE8 delta right 2, down 1", ReadBmp, Bmp(3, 2, 8, 1, TABLE3, {0, 2, 2, 1, 1, 2, 0, 1}), STRICT, READ_OK, "",
+       3, 2, 1, 8, {0, 0, 2, 0, 0, 0}, PAL3},
       {"RLE4 alternating run, literal, end of bitmap", ReadBmp,
        Bmp(6, 1, 4, 2, table16, {3, 0x12, 0, 3, 0x34, 0x50, 0, 1}), STRICT, READ_OK, "", 6, 1, 1, 4, {1, 2, 1, 3, 4, 5},
        pal16},
-      {"RLE8 run past the row end is cut", ReadBmp, Bmp(2, 1, 8, 1, TABLE3, {5, 2, 0, 1}), STRICT, READ_OK, "", 2,
-       1, 1, 8, {2, 2}, PAL3},
+      // Runs and deltas that leave the row or the image are damage: the
+      // picture kept is cut at the row's end.
+      {"RLE8 run past the row end, refused", ReadBmp, Bmp(2, 1, 8, 1, TABLE3, {5, 2, 0, 1}), STRICT, READ_CORRUPT,
+       "corrupt: RLE8 run past the end of a row", 0, 0, 0, 0, {}, {}},
+      {"RLE8 run past the row end, kept cut", ReadBmp, Bmp(2, 1, 8, 1, TABLE3, {5, 2, 0, 1}), KEEP, READ_CORRUPT,
+       "corrupt: RLE8 run past the end of a row", 2, 1, 1, 8, {2, 2}, PAL3},
+      // A row's padding (up to its 4-byte boundary) takes a run in silence:
+      // writers that encode the padded row give such runs.
+      {"RLE8 run into the row's padding is cut in silence", ReadBmp, Bmp(2, 1, 8, 1, TABLE3, {4, 2, 0, 1}), STRICT,
+       READ_OK, "", 2, 1, 1, 8, {2, 2}, PAL3},
+      {"RLE4 run past the row's padding", ReadBmp, Bmp(2, 1, 4, 2, table16, {9, 0x12, 0, 1}), KEEP, READ_CORRUPT,
+       "corrupt: RLE4 run past the end of a row", 2, 1, 1, 4, {1, 2}, pal16},
+      {"RLE4 literal into the row's padding", ReadBmp, Bmp(2, 1, 4, 2, table16, {0, 3, 0x12, 0x30, 0, 1}), STRICT,
+       READ_OK, "", 2, 1, 1, 4, {1, 2}, pal16},
+      {"RLE8 delta past the row end", ReadBmp, Bmp(2, 2, 8, 1, TABLE3, {1, 1, 0, 2, 2, 1, 0, 1}), STRICT,
+       READ_CORRUPT, "corrupt: RLE8 delta past the end of a row", 0, 0, 0, 0, {}, {}},
+      {"RLE8 delta past the last row", ReadBmp, Bmp(2, 2, 8, 1, TABLE3, {2, 1, 0, 2, 0, 2, 0, 1}), KEEP,
+       READ_CORRUPT, "corrupt: RLE8 delta past the end of the image", 2, 2, 1, 8, {0, 0, 1, 1}, PAL3},
+      {"RLE8 delta to the row's end is sound", ReadBmp, Bmp(2, 2, 8, 1, TABLE3, {1, 1, 0, 2, 1, 0, 0, 0, 1, 2, 0, 1}),
+       STRICT, READ_OK, "", 2, 2, 1, 8, {2, 0, 1, 0}, PAL3},
+      // Indices beyond the colour table: damage; kept, the indices stay (the
+      // writer gives them black entries).
+      {"index beyond the table, refused", ReadBmp, Bmp(3, 1, 8, 0, TABLE2, {1, 5, 7, 0}), STRICT, READ_CORRUPT,
+       "corrupt: 2 pixels with an index beyond the colour table's 2 entries (highest index 7)", 0, 0, 0, 0, {}, {}},
+      {"index beyond the table, kept", ReadBmp, Bmp(3, 1, 8, 0, TABLE2, {1, 5, 7, 0}), KEEP, READ_CORRUPT,
+       "corrupt: 2 pixels with an index beyond the colour table's 2 entries (highest index 7)", 3, 1, 1, 8,
+       {1, 5, 7}, PAL2},
+      {"RLE index beyond the table", ReadBmp, Bmp(2, 1, 8, 1, TABLE3, {2, 3, 0, 1}), STRICT, READ_CORRUPT,
+       "corrupt: 2 pixels with an index beyond the colour table's 3 entries (highest index 3)", 0, 0, 0, 0, {}, {}},
+      // colorsUsed says how many entries the table has, whatever room follows it.
+      {"colorsUsed 2 of a 3-entry gap", ReadBmp, Bmp(2, 1, 8, 0, TABLE3, {1, 0, 0, 0}, 40, {}, 2), STRICT, READ_OK,
+       "", 2, 1, 1, 8, {1, 0}, PAL2},
+      {"colorsUsed far above the entries present", ReadBmp, Bmp(2, 1, 8, 0, TABLE2, {1, 0, 0, 0}, 40, {}, 0x12341234),
+       STRICT, READ_CORRUPT, "corrupt: colour table of 256 entries declared, 2 present", 0, 0, 0, 0, {}, {}},
+      {"colorsUsed above the entries present, kept", ReadBmp, Bmp(2, 1, 8, 0, TABLE2, {1, 0, 0, 0}, 40, {}, 3), KEEP,
+       READ_CORRUPT, "corrupt: colour table of 3 entries declared, 2 present", 2, 1, 1, 8, {1, 0}, PAL2},
       {"last row without its padding is whole", ReadBmp, Bmp(2, 2, 8, 0, TABLE3, {1, 2, 0, 0, 2, 1}), STRICT,
        READ_OK, "", 2, 2, 1, 8, {2, 1, 1, 2}, PAL3},
       {"rows missing, refused", ReadBmp, Bmp(2, 3, 8, 0, TABLE3, {1, 2, 0, 0, 2}), STRICT, READ_TRUNCATED,
@@ -217,6 +339,12 @@ std::vector<Case> BmpCases() {
        READ_CORRUPT, "corrupt: bit field masks overlap or have gaps", 0, 0, 0, 0, {}, {}},
       {"no colour table", ReadBmp, Bmp(1, 1, 8, 0, {}, {0, 0, 0, 0}), STRICT, READ_CORRUPT,
        "corrupt: no colour table", 0, 0, 0, 0, {}, {}},
+      // The masks after a 40-byte header come before the table: an offset
+      // into them is inside the header.
+      {"pixel data inside the bit fields", ReadBmp, BmpDataAt(Bmp(1, 1, 16, 3, {}, {0, 0, 0, 0}, 40,
+                                                                  Masks({0xF800, 0x07E0, 0x001F})), 14 + 40 + 8),
+       STRICT, READ_CORRUPT, "corrupt: pixel data offset 62 inside the header", 0, 0, 0, 0, {}, {}},
+
       {"zero width", ReadBmp, Bmp(0, 1, 24, 0, {}, {}), STRICT, READ_CORRUPT,
        "image has no pixels (width or height is 0)", 0, 0, 0, 0, {}, {}},
       {"header size 20", ReadBmp, Bmp(1, 1, 24, 0, {}, {0, 0, 0, 0}, 20), STRICT, READ_UNSUPPORTED,
@@ -260,10 +388,26 @@ std::vector<Case> TgaCases() {
        {9, 9, 9, 200}, {}},
       {"colour map from index 2, kept", ReadTga, Tga(1, 3, 1, 8, 0x20, {2, 3, 0}, {3, 2, 1, 6, 5, 4}, 2, 24), STRICT,
        READ_OK, "", 3, 1, 1, 4, {2, 3, 0}, {0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6}},
+      {"32-bit colour map, alpha zero throughout: kept indexed", ReadTga,
+       Tga(1, 2, 1, 8, 0x28, {1, 0}, {3, 2, 1, 0, 6, 5, 4, 0}, 0, 32), STRICT, READ_OK, "", 2, 1, 1, 1, {1, 0},
+       {1, 2, 3, 4, 5, 6}},
+      {"32 bits, alpha zero at the first pixel only", ReadTga, Tga(2, 2, 1, 32, 0x28, {3, 2, 1, 0, 6, 5, 4, 7}),
+       STRICT, READ_OK, "", 2, 1, 4, 32, {1, 2, 3, 0, 4, 5, 6, 7}, {}},
       {"colour map with alpha, expanded", ReadTga, Tga(1, 2, 1, 8, 0x28, {1, 0}, {3, 2, 1, 255, 6, 5, 4, 7}, 0, 32),
        STRICT, READ_OK, "", 2, 1, 4, 32, {4, 5, 6, 7, 1, 2, 3, 255}, {}},
-      {"colour map of 16-bit indices, expanded", ReadTga, Tga(1, 2, 1, 16, 0x20, {1, 0, 9, 1}, {3, 2, 1, 6, 5, 4}, 0, 24),
-       STRICT, READ_OK, "", 2, 1, 3, 24, {4, 5, 6, 0, 0, 0}, {}},
+      {"colour map of 16-bit indices, expanded", ReadTga, Tga(1, 2, 1, 16, 0x20, {1, 0, 0, 0}, {3, 2, 1, 6, 5, 4}, 0, 24),
+       STRICT, READ_OK, "", 2, 1, 3, 24, {4, 5, 6, 1, 2, 3}, {}},
+      // Indices past the map: damage, black when kept; below its first entry black.
+      {"16-bit index past the map, refused", ReadTga, Tga(1, 2, 1, 16, 0x20, {1, 0, 9, 1}, {3, 2, 1, 6, 5, 4}, 0, 24),
+       STRICT, READ_CORRUPT, "corrupt: 1 pixel with an index beyond the colour table's 2 entries (highest index 265)",
+       0, 0, 0, 0, {}, {}},
+      {"16-bit index past the map, kept black", ReadTga,
+       Tga(1, 2, 1, 16, 0x20, {1, 0, 9, 1}, {3, 2, 1, 6, 5, 4}, 0, 24), KEEP, READ_CORRUPT,
+       "corrupt: 1 pixel with an index beyond the colour table's 2 entries (highest index 265)", 2, 1, 3, 24,
+       {4, 5, 6, 0, 0, 0}, {}},
+      {"8-bit index past the map, kept", ReadTga, Tga(1, 3, 1, 8, 0x20, {0, 2, 7}, {3, 2, 1, 6, 5, 4}, 1, 24), KEEP,
+       READ_CORRUPT, "corrupt: 1 pixel with an index beyond the colour table's 3 entries (highest index 7)", 3, 1, 1, 4,
+       {0, 2, 7}, {0, 0, 0, 1, 2, 3, 4, 5, 6}},
       {"RLE true colour, packets across rows", ReadTga,
        Tga(10, 2, 2, 24, 0x20, {0x82, 3, 2, 1, 0x00, 6, 5, 4}), STRICT, READ_OK, "", 2, 2, 3, 24,
        {1, 2, 3, 1, 2, 3, 1, 2, 3, 4, 5, 6}, {}},
@@ -300,7 +444,36 @@ std::vector<Case> GifCases() {
   const Bytes local = {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4};
   // Literals only (a clear before each keeps the table empty).
   const Bytes six = Codes(3, {4, 0, 4, 1, 4, 2, 4, 3, 4, 0, 4, 1, 5});
+  // 160 indices of 0 to 3 that grow the table well past 3-, 4- and 5-bit codes.
+  Bytes mixed;
+  for (uint32_t i = 0, v = 7; i < 160; i++, v = v * 1103515245u + 12345u) mixed.push_back(static_cast<uint8_t>(v >> 16 & 3));
+  Bytes grey;
+  for (int i = 0; i < 768; i++) grey.push_back(static_cast<uint8_t>(i / 3));
+  const Bytes gceTransparent7 = {0x21, 0xF9, 4, 1, 0, 0, 7, 0};
   return {
+      {"table grown to 6-bit codes", ReadGif, Gif(160, 1, true, {}, 0, 0, 160, 1, 0, {}, Lzw(2, mixed)), STRICT,
+       READ_OK, "", 160, 1, 1, 4, mixed, pal4},
+      {"a clear code at 5-bit codes starts again at 3 bits", ReadGif,
+       Gif(160, 1, true, {}, 0, 0, 160, 1, 0, {}, Lzw(2, mixed, 30)), STRICT, READ_OK, "", 160, 1, 1, 4, mixed, pal4},
+      {"minimum code size 11: 12-bit codes", ReadGif,
+       Gif(160, 1, true, {}, 0, 0, 160, 1, 0, {}, Lzw(11, mixed), 0, 11), STRICT, READ_OK, "", 160, 1, 1, 4, mixed,
+       pal4},
+      {"minimum code size 12", ReadGif, Gif(2, 1, true, {}, 0, 0, 2, 1, 0, {}, Lzw(11, Bytes{0, 1}), 0, 12), STRICT,
+       READ_CORRUPT, "corrupt: LZW minimum code size 12", 0, 0, 0, 0, {}, {}},
+      {"an index above 255", ReadGif, Gif(2, 1, true, {}, 0, 0, 2, 1, 0, {}, Lzw(9, std::vector<uint32_t>{0, 300}), 0, 9), STRICT,
+       READ_CORRUPT, "corrupt: 1 pixel with an index above 255", 0, 0, 0, 0, {}, {}},
+      {"an index beyond the table, refused", ReadGif, Gif(3, 1, true, {}, 0, 0, 3, 1, 0, {}, Lzw(3, Bytes{0, 5, 5}), 0, 3),
+       STRICT, READ_CORRUPT, "corrupt: 2 pixels with an index beyond the colour table's 4 entries (highest index 5)",
+       0, 0, 0, 0, {}, {}},
+      {"an index beyond the table, kept", ReadGif, Gif(3, 1, true, {}, 0, 0, 3, 1, 0, {}, Lzw(3, Bytes{0, 5, 5}), 0, 3),
+       KEEP, READ_CORRUPT, "corrupt: 2 pixels with an index beyond the colour table's 4 entries (highest index 5)", 3,
+       1, 1, 4, {0, 5, 5}, pal4},
+      {"a transparent index beyond the table shows no colour", ReadGif,
+       Gif(2, 1, true, gceTransparent7, 0, 0, 2, 1, 0, {}, Lzw(3, Bytes{7, 1}), 0, 3), STRICT, READ_OK, "", 2, 1, 4, 32,
+       {0, 0, 0, 0, 20, 21, 22, 255}, {}},
+      // Neither table: the grey ramp.
+      {"no colour table: grey", ReadGif, Gif(2, 1, false, {}, 0, 0, 2, 1, 0, {}, Lzw(2, Bytes{0, 3})), STRICT, READ_OK, "",
+       2, 1, 1, 8, {0, 3}, grey},
       {"global table", ReadGif, Gif(3, 2, true, {}, 0, 0, 3, 2, 0, {}, six), STRICT, READ_OK, "", 3, 2, 1, 4,
        {0, 1, 2, 3, 0, 1}, pal4},
       {"local table", ReadGif, Gif(3, 2, true, {}, 0, 0, 3, 2, 0x81, local, six), STRICT, READ_OK, "", 3, 2, 1, 4,
@@ -321,8 +494,6 @@ std::vector<Case> GifCases() {
        KEEP, READ_TRUNCATED, "truncated: LZW data ends, 1 of 2 rows missing", 3, 2, 1, 4, {0, 1, 2, 3, 0, 0}, pal4},
       {"a code beyond the table", ReadGif, Gif(3, 1, true, {}, 0, 0, 3, 1, 0, {}, Codes(3, {4, 1, 7, 5})), KEEP,
        READ_CORRUPT, "corrupt: LZW code 7 beyond the table, 1 of 1 rows missing", 0, 0, 0, 0, {}, {}},
-      {"no colour table", ReadGif, Gif(1, 1, false, {}, 0, 0, 1, 1, 0, {}, Codes(3, {4, 0, 5})), STRICT,
-       READ_CORRUPT, "corrupt: no colour table", 0, 0, 0, 0, {}, {}},
       {"trailer before any image", ReadGif, Bytes({'G', 'I', 'F', '8', '7', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}), STRICT,
        READ_CORRUPT, "corrupt: no image before the trailer", 0, 0, 0, 0, {}, {}},
       {"cut before the image", ReadGif, Bytes({'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x21, 0xFE, 3}),
@@ -339,6 +510,7 @@ std::vector<Case> GifCases() {
 
 void Check(const Case &c) {
   SCOPED_TRACE(c.name);
+  ThroughFuzzTarget(c.read == ReadBmp ? FuzzBmp : c.read == ReadTga ? FuzzTga : FuzzGif, c.file, 8);
   Image image;
   ReadResult r = c.read(c.file.data(), static_cast<uint32_t>(c.file.size()), &c.options, &image);
   ReadSettle(&r, &image);

@@ -92,10 +92,10 @@ const Command COMMANDS[] = {
      "      also [--no-dither] [--keep-damaged] (convert damaged input) [--max-pixels N]\n"
      "      and [--to ras] (for an OUT of another extension)\n"
      "      IN: PNG, JPEG, BMP, TGA, GIF (first frame), PBM, PGM, PPM or PAM\n"},
-    {"repair", true, OUTPUT_RAS, true, "repairing", OPT_OUT_DIR | OPT_RLE | OPT_STD | OPT_PAD, CommandRepair, nullptr,
-     nullptr,
-     "  rasconv repair IN.ras OUT.ras [--rle|--std] [--pad first|last]\n"
-     "  rasconv repair IN.ras... --out-dir DIR [--rle|--std] [--pad first|last]\n"},
+    {"repair", true, OUTPUT_RAS, true, "repairing", OPT_OUT_DIR | OPT_RLE | OPT_STD | OPT_MAX_PIXELS | OPT_PAD,
+     CommandRepair, nullptr, nullptr,
+     "  rasconv repair IN.ras OUT.ras [--rle|--std] [--max-pixels N] [--pad first|last]\n"
+     "  rasconv repair IN.ras... --out-dir DIR [--rle|--std] [--max-pixels N] [--pad first|last]\n"},
 };
 
 const char USAGE_HEAD[] = "rasconv %s: Sun raster files through sunras.dll\nusage:\n";

@@ -26,7 +26,7 @@ struct CommandOptions {
   bool standard;       // repair: standard output, said explicitly
   int jobs;            // files at once, each on a thread of its own
   bool quiet;          // no progress bar, no notes about what went well
-  uint64_t maxPixels;  // decode, encode: the largest image read; 0: no limit
+  uint64_t maxPixels;  // decode, encode, repair: the largest image read; 0: no limit
   bool strict;         // decode: damaged input refused, nothing written
   bool alpha;          // decode: a 32-bit file's pad byte is alpha
   PadChoice pad;       // decode, check, repair: a 32-bit file's pad byte placed by the data or by --pad

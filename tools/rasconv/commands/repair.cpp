@@ -12,6 +12,7 @@
 #include "sunraster/format.h"
 #include "tools/rasconv/analyse/analyse.h"
 #include "tools/rasconv/commands/commands.h"
+#include "tools/rasconv/commands/damage.h"
 #include "tools/rasconv/run/messages.h"
 #include "tools/rasconv/host/plugin_save.h"
 #include "tools/rasconv/run/progress.h"
@@ -322,7 +323,10 @@ Outcome CommandRepair(PluginHost *host, const char *in, const char *out, const C
   if (!Examine(&host->files, in, o->pad, &before, &bytes, &size, &error))
     return Failed(CAUSE_CANNOT_OPEN, in, error);
   free(bytes);
+  // Decode's limits, before the load allocates anything: a bomb or a header
+  // alone is refused naming IN, whatever else runs at the same time.
   Outcome outcome = Refusal(before.analysis, in);
+  if (OutcomeDone(outcome)) outcome = DamageRefusal(before.analysis, size, o->maxPixels, in);
   Loaded loaded;
   memset(&loaded, 0, sizeof loaded);
   loaded.padLast = before.analysis.padLast;

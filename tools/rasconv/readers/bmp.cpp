@@ -1,5 +1,6 @@
 #include "tools/rasconv/readers/bmp.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "sunraster/checked.h"
@@ -24,6 +25,7 @@ struct Layout {
   uint32_t bits, compression, colorsUsed;
   uint32_t masks[4];  // red, green, blue, alpha
   uint32_t tableAt, entrySize, dataAt;
+  uint32_t declared;  // indexed: the entries colorsUsed claims that the depth can index (0: no claim)
 };
 
 const char *CompressionName(uint32_t c, bool os2) {
@@ -124,9 +126,11 @@ bool ParseLayout(const uint8_t *d, uint32_t size, Layout *l, ReadResult *r) {
 
 // The colour table of an indexed image: as many entries as the header says
 // (all that the depth holds when it says 0), no more than fit before the
-// pixel data.
-bool Palette(const uint8_t *d, uint32_t size, const Layout *l, Image *image, ReadResult *r) {
+// pixel data.  A claim of more than fit is damage (l->declared), named once
+// the pixels are in.
+bool Palette(const uint8_t *d, uint32_t size, Layout *l, Image *image, ReadResult *r) {
   uint32_t entries = l->colorsUsed && l->colorsUsed < (1u << l->bits) ? l->colorsUsed : 1u << l->bits;
+  l->declared = l->colorsUsed ? entries : 0;
   uint32_t end = l->dataAt < size ? l->dataAt : size;
   uint32_t room = end > l->tableAt ? (end - l->tableAt) / l->entrySize : 0;
   if (entries > room) entries = room;
@@ -200,21 +204,38 @@ bool ReadRaw(const uint8_t *d, uint32_t size, const Layout *l, const ReadOptions
 
 // The RLE4/RLE8 decoder, driven by the output position (x, y: column and
 // row in file order); pixels outside the image are dropped.
+// A run or delta that reaches past its row or the image is damage: the
+// first is kept in `overrun`.  Runs into the row's padding (the pixels up
+// to its 4-byte boundary, `room`) are dropped in silence: writers that
+// encode the padded row emit them.
 struct Rle {
   const Layout *l;
   Image *image;
   uint32_t x, y;
   uint8_t *row;
+  const char *overrun;
+  uint32_t room;
 };
 
 void Put(Rle *s, uint8_t index) {
-  if (s->x < s->l->width) s->row[s->x++] = index;
+  if (s->x < s->l->width)
+    s->row[s->x] = index;
+  else if (s->x >= s->room && !s->overrun)
+    s->overrun = "run past the end of a row";
+  if (s->x < s->room) s->x++;
 }
 
 void MoveTo(Rle *s, uint32_t x, uint32_t y) {
   s->x = x < s->l->width ? x : s->l->width;
   s->y = y;
   if (y < s->l->height) s->row = Row(s->l, s->image, y);
+}
+
+// A delta escape: right by dx, down by dy, within the image.
+void Delta(Rle *s, uint32_t dx, uint32_t dy) {
+  if (!s->overrun && (s->x + dx > s->l->width || s->y + dy >= s->l->height))
+    s->overrun = s->y + dy >= s->l->height ? "delta past the end of the image" : "delta past the end of a row";
+  MoveTo(s, s->x + dx, s->y + dy);
 }
 
 // Decodes until the image is full or an end-of-bitmap escape; returns the
@@ -233,7 +254,7 @@ uint32_t DecodeRle(const uint8_t *p, const uint8_t *end, Rle *s, bool rle4) {
       return 0;
     } else if (v == 2) {
       if (end - p < 2) break;
-      MoveTo(s, s->x + p[0], s->y + p[1]);
+      Delta(s, p[0], p[1]);
       p += 2;
     } else {  // v literal indices, padded to a 16-bit boundary
       uint32_t bytes = rle4 ? (v + 1) / 2 : v;
@@ -252,12 +273,30 @@ uint32_t DecodeRle(const uint8_t *p, const uint8_t *end, Rle *s, bool rle4) {
 bool ReadRle(const uint8_t *d, uint32_t size, const Layout *l, const ReadOptions *o, Image *image,
              ReadResult *r) {
   if (!ReadAllocate(r, image, l->width, l->height, 1)) return false;
-  Rle s = {l, image, 0, 0, nullptr};
+  uint32_t perByte = 8 / l->bits, room = (l->width + 4 * perByte - 1) / (4 * perByte) * (4 * perByte);
+  Rle s = {l, image, 0, 0, nullptr, nullptr, room};
   const uint8_t *at = d + (l->dataAt < size ? l->dataAt : size);
   bool rle4 = l->compression == BI_RLE4;
   uint32_t missing = DecodeRle(at, d + size, &s, rle4);
-  return missing == 0 ||
-         ReadDamage(r, o, image, READ_TRUNCATED, rle4 ? "RLE4 data ends" : "RLE8 data ends", missing, l->height);
+  if (missing)
+    return ReadDamage(r, o, image, READ_TRUNCATED, rle4 ? "RLE4 data ends" : "RLE8 data ends", missing, l->height);
+  if (!s.overrun) return true;
+  char what[64];
+  snprintf(what, sizeof what, "%s %s", rle4 ? "RLE4" : "RLE8", s.overrun);
+  return ReadDamageInPlace(r, o, image, what);
+}
+
+// An indexed image read whole: a colour table shorter than its header
+// claims, or pixels beyond it, are damage.
+bool CheckTable(const Layout *l, const ReadOptions *o, Image *image, ReadResult *r) {
+  uint32_t entries = static_cast<uint32_t>(image->paletteCount);
+  if (l->declared > entries) {
+    char what[96];
+    snprintf(what, sizeof what, "colour table of %u entries declared, %u present", l->declared, entries);
+    return ReadDamageInPlace(r, o, image, what);
+  }
+  size_t n = static_cast<size_t>(l->width) * l->height;
+  return ReadCheckIndices(r, o, image, image->pixels, n, entries, -1) || r->padded;
 }
 
 }  // namespace
@@ -279,6 +318,7 @@ ReadResult ReadBmp(const uint8_t *data, uint32_t size, const ReadOptions *option
   int32_t entries = image->paletteCount;  // allocating clears the count, not the entries
   bool ok = rle ? ReadRle(data, size, &l, options, image, &r) : ReadRaw(data, size, &l, options, image, &r, channels);
   image->paletteCount = ok ? entries : 0;
+  if (ok && indexed && r.kind == READ_OK) CheckTable(&l, options, image, &r);
   image->sourceDepth = indexed ? static_cast<int32_t>(l.bits) : image->channels == 4 ? 32 : 24;
   return r;
 }

@@ -5,8 +5,11 @@
 // throughout); 24 bits; BI_RLE4 and
 // BI_RLE8; rows bottom-up or top-down.  Damage and size limits as in
 // read_result.h.  Pixels skipped by an RLE delta or end-of-line escape, or
-// left by an early end-of-bitmap, are index 0, as the format intends; a run
-// that passes the end of its row is cut there.
+// left by an early end-of-bitmap, are index 0, as the format intends.
+// Damage besides missing data: a run or delta that passes the end of its
+// row or of the image (the run cut there; a run into the row's padding, as
+// writers that encode the padded row give, is cut in silence), a
+// colorsUsed above the entries present, pixels beyond the colour table.
 #ifndef RASCONV_BMP_H
 #define RASCONV_BMP_H
 

@@ -17,6 +17,7 @@ struct Frame {
   const uint8_t *table;
   uint32_t entries;
   uint32_t minCodeSize, dataAt;
+  uint8_t grey[768];  // the table of a GIF without one: index i is grey level i
 };
 
 bool Cut(ReadResult *r) { return ReadFail(r, READ_TRUNCATED, "truncated: file ends before the image data"); }
@@ -55,10 +56,14 @@ bool Descriptor(const uint8_t *d, uint32_t size, uint32_t at, Frame *f, ReadResu
     at += 3 * f->entries;
   }
   if (size < at + 1) return Cut(r);
-  if (!f->table) return ReadFail(r, READ_CORRUPT, "corrupt: no colour table");
+  if (!f->table) {  // neither table: the format leaves the colours to the reader
+    for (uint32_t i = 0; i < sizeof f->grey; i++) f->grey[i] = static_cast<uint8_t>(i / 3);
+    f->table = f->grey;
+    f->entries = 256;
+  }
   f->minCodeSize = d[at];
   f->dataAt = at + 1;
-  if (f->minCodeSize < 1 || f->minCodeSize > 8)
+  if (f->minCodeSize < 1 || f->minCodeSize > 11)
     return ReadFail(r, READ_CORRUPT, "corrupt: LZW minimum code size %u", f->minCodeSize);
   if (f->width == 0 || f->height == 0) return ReadFail(r, READ_CORRUPT, "image has no pixels (width or height is 0)");
   return true;
@@ -130,9 +135,18 @@ bool Decode(const uint8_t *d, uint32_t size, const Frame *f, const ReadOptions *
   LzwOutcome lzw = DecodeLzw(d, size, f->dataAt, f->minCodeSize, indices, static_cast<uint32_t>(count));
   uint32_t rows = lzw.decoded / f->width;
   Place(f, indices, (lzw.decoded + f->width - 1) / f->width, image);  // a cut row shows what it has
-  free(indices);
-  if (lzw.end == LZW_FULL) return true;
   uint32_t missing = f->height - rows;
+  bool whole = lzw.end == LZW_FULL;
+  if (whole && lzw.wide) {
+    char what[64];
+    snprintf(what, sizeof what, "%u pixel%s with an index above 255", lzw.wide, lzw.wide == 1 ? "" : "s");
+    whole = false;
+    ReadDamageInPlace(r, o, image, what);
+  } else if (whole) {
+    whole = ReadCheckIndices(r, o, image, indices, count, f->entries, f->transparent);
+  }
+  free(indices);
+  if (lzw.end == LZW_FULL) return whole || r->padded;
   if (lzw.end == LZW_DATA_ENDS) return ReadDamage(r, o, image, READ_TRUNCATED, "LZW data ends", missing, f->height);
   char what[48];
   snprintf(what, sizeof what, "LZW code %u beyond the table", lzw.badCode);

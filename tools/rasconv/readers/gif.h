@@ -3,8 +3,11 @@
 // Without transparency the image stays indexed, its table (in file order)
 // its palette; with a transparent index (graphic control extension) it
 // becomes red-green-blue-alpha, that index transparent.  Screen pixels the
-// image does not cover are the background index, or transparent.  Damage
-// (cut or invalid LZW data) and size limits as in read_result.h.
+// image does not cover are the background index, or transparent.  A GIF
+// without any colour table gets the grey ramp (index i grey level i), as
+// the format leaves the choice to the reader.  LZW minimum code sizes 1 to
+// 11 (codes of at most 12 bits).  Damage (cut or invalid LZW data, pixels
+// beyond the colour table) and size limits as in read_result.h.
 #ifndef RASCONV_GIF_H
 #define RASCONV_GIF_H
 

@@ -30,20 +30,28 @@ bool Code(Bits *b, uint32_t width, uint32_t *code) {
   return true;
 }
 
+// Indices are up to 11 bits wide (minimum code size 11 still leaves room
+// for 12-bit codes); those above 255 fit no colour table and are written as
+// 0 and counted.
 struct Table {
   uint16_t prefix[MAX_CODES];
-  uint8_t suffix[MAX_CODES];
+  uint16_t suffix[MAX_CODES];
 };
 
+void Put(uint16_t index, uint8_t *out, uint32_t *pos, LzwOutcome *outcome) {
+  if (index > 255) outcome->wide++;
+  out[(*pos)++] = static_cast<uint8_t>(index > 255 ? 0 : index);
+}
+
 // Writes the string of `code` at out[*pos], cut at `total`; returns its first index.
-uint8_t Emit(const Table *t, uint32_t code, uint8_t *out, uint32_t *pos, uint32_t total) {
+uint16_t Emit(const Table *t, uint32_t code, uint8_t *out, uint32_t *pos, uint32_t total, LzwOutcome *outcome) {
   uint32_t n = 0;
-  uint8_t stack[MAX_CODES];
+  uint16_t stack[MAX_CODES];
   // Each entry's prefix is an older code: the walk ends within MAX_CODES steps.
   for (; t->prefix[code] != NO_CODE; code = t->prefix[code]) stack[n++] = t->suffix[code];
   stack[n++] = t->suffix[code];
-  uint8_t first = stack[n - 1];
-  while (n && *pos < total) out[(*pos)++] = stack[--n];
+  uint16_t first = stack[n - 1];
+  while (n && *pos < total) Put(stack[--n], out, pos, outcome);
   return first;
 }
 
@@ -56,11 +64,11 @@ LzwOutcome DecodeLzw(const uint8_t *data, uint32_t size, uint32_t at, uint32_t m
   const uint32_t clear = 1u << minCodeSize, stop = clear + 1;
   for (uint32_t i = 0; i < clear; i++) {
     t.prefix[i] = NO_CODE;
-    t.suffix[i] = static_cast<uint8_t>(i);
+    t.suffix[i] = static_cast<uint16_t>(i);
   }
   Bits bits = {data, size, at, 0, 0, 0};
   uint32_t width = minCodeSize + 1, next = clear + 2, previous = NO_CODE, pos = 0;
-  LzwOutcome outcome = {LZW_FULL, 0, 0};
+  LzwOutcome outcome = {LZW_FULL, 0, 0, 0};
   while (pos < total) {
     uint32_t code;
     if (!Code(&bits, width, &code) || code == stop) {
@@ -81,12 +89,12 @@ LzwOutcome DecodeLzw(const uint8_t *data, uint32_t size, uint32_t at, uint32_t m
       outcome.badCode = code;
       break;
     }
-    uint8_t first;
+    uint16_t first;
     if (known) {
-      first = Emit(&t, code, out, &pos, total);
+      first = Emit(&t, code, out, &pos, total, &outcome);
     } else {
-      first = Emit(&t, previous, out, &pos, total);
-      if (pos < total) out[pos++] = first;
+      first = Emit(&t, previous, out, &pos, total, &outcome);
+      if (pos < total) Put(first, out, &pos, &outcome);
     }
     if (previous != NO_CODE && next < MAX_CODES) {
       t.prefix[next] = static_cast<uint16_t>(previous);

@@ -16,10 +16,11 @@ struct LzwOutcome {
   LzwEnd end;
   uint32_t decoded;  // indices written
   uint32_t badCode;  // LZW_BAD_CODE: the code
+  uint32_t wide;     // indices above 255 (minimum code size 9 to 11), written as 0
 };
 
 // Decodes the sub-blocks that start at data[at] with the given minimum code
-// size (1 to 8) into out[0 .. total).
+// size (1 to 11) into out[0 .. total).
 LzwOutcome DecodeLzw(const uint8_t *data, uint32_t size, uint32_t at, uint32_t minCodeSize, uint8_t *out,
                      uint32_t total);
 

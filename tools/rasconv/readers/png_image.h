@@ -3,7 +3,8 @@
 // file holds alpha only in the pad byte of 32-bit pixels), and transparency
 // from tRNS becomes that alpha: an indexed file with transparent entries is
 // expanded to colour with alpha, a grey or colour key makes the pixels of
-// that value transparent.
+// that value transparent.  Pixels beyond the PLTE's entries are damage
+// (read_result.h).
 #ifndef RASCONV_PNG_IMAGE_H
 #define RASCONV_PNG_IMAGE_H
 

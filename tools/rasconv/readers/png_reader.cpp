@@ -352,8 +352,11 @@ bool Decode(const uint8_t *data, uint32_t size, const Layout &l, const ReadOptio
     what = d.rows == total ? "IDAT data ends before its check value"
            : l.header.interlaced ? "interlaced (rows of all 7 passes)" : nullptr;
   }
+  // The check value guards the whole stream: no option keeps a mismatch.
+  bool badCheck = end == FLOW_BAD && !longer && f.z.msg && !strcmp(f.z.msg, "incorrect data check");
   inflateEnd(&f.z);
   if (end == FLOW_OK && !d.badFilter && !l.cut) return true;
+  if (badCheck) return ReadFail(result, READ_CORRUPT, "corrupt: IDAT data check");
   Image none;  // counting rows only: nothing to keep
   memset(&none, 0, sizeof none);
   if (!image) image = &none;

@@ -21,8 +21,9 @@
 // match per two 1-bit codes), so a file declaring more rows than its IDAT
 // bytes could expand to is refused without refusing any sound file.
 //
-// Damage.  A CRC mismatch, an invalid header or chunk layout is refused
-// with no pixels.  Image data that ends early or breaks off in invalid
+// Damage.  A CRC mismatch, a zlib check value that does not match, an
+// invalid header or chunk layout is refused with no pixels, whatever the
+// options.  Image data that ends early or breaks off in invalid
 // deflate data or a bad filter type counts its missing rows (rows of the
 // passes for an interlaced file) and follows ReadDamage.  A file that ends
 // after complete image data but before IEND is truncated too, with no row

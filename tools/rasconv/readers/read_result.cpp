@@ -67,6 +67,38 @@ bool ReadDamage(ReadResult *result, const ReadOptions *options, Image *image, Re
   return result->padded;
 }
 
+bool ReadDamageInPlace(ReadResult *result, const ReadOptions *options, const Image *image, const char *what) {
+  result->rows = static_cast<uint32_t>(image->height);
+  result->rowsMissing = 0;
+  ReadFail(result, READ_CORRUPT, "corrupt: %s", what);
+  result->padded = options->keepDamaged && image->pixels;
+  return result->padded;
+}
+
+bool ReadCheckIndices(ReadResult *result, const ReadOptions *options, const Image *image, const uint8_t *indices,
+                      size_t count, uint32_t entries, int32_t transparent) {
+  size_t beyond = 0;
+  uint32_t highest = 0;
+  for (size_t i = 0; i < count; i++) {
+    uint32_t v = indices[i];
+    if (v < entries || static_cast<int32_t>(v) == transparent) continue;
+    beyond++;
+    if (v > highest) highest = v;
+  }
+  if (beyond == 0) return true;
+  ReadIndexDamage(result, options, image, beyond, entries, highest);
+  return false;
+}
+
+bool ReadIndexDamage(ReadResult *result, const ReadOptions *options, const Image *image, uint64_t beyond,
+                     uint32_t entries, uint32_t highest) {
+  char what[128];
+  snprintf(what, sizeof what, "%llu pixel%s with an index beyond the colour table's %u entr%s (highest index %u)",
+           static_cast<unsigned long long>(beyond), beyond == 1 ? "" : "s", entries, entries == 1 ? "y" : "ies",
+           highest);
+  return ReadDamageInPlace(result, options, image, what);
+}
+
 void ReadSettle(const ReadResult *result, Image *image) {
   if (result->kind == READ_OK || result->padded) return;
   ImageFree(image);

@@ -30,6 +30,7 @@
 #ifndef RASCONV_READ_RESULT_H
 #define RASCONV_READ_RESULT_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "tools/rasconv/base/image.h"
@@ -90,6 +91,22 @@ void ReadDropEmptyAlpha(Image *image);
 // when the caller keeps damaged images; returns whether it is.
 bool ReadDamage(ReadResult *result, const ReadOptions *options, Image *image, ReadKind kind, const char *what,
                 uint32_t missing, uint32_t rows);
+
+// Records damage that leaves every row decoded (rows overrun, colours the
+// file lacks): the cause is "corrupt: " and `what`; padded as ReadDamage.
+bool ReadDamageInPlace(ReadResult *result, const ReadOptions *options, const Image *image, const char *what);
+
+// Indices beyond the colour table's `entries` are damage in every format
+// that has a table: counted over `count` indices (one equal to
+// `transparent`, -1 for none, shows no colour and is excepted) and named
+// with their number.  True when there are none.
+bool ReadCheckIndices(ReadResult *result, const ReadOptions *options, const Image *image, const uint8_t *indices,
+                      size_t count, uint32_t entries, int32_t transparent);
+
+// The same damage counted by the reader: `beyond` pixels (at least one),
+// the highest index among them.  Returns whether the result is padded.
+bool ReadIndexDamage(ReadResult *result, const ReadOptions *options, const Image *image, uint64_t beyond,
+                     uint32_t entries, uint32_t highest);
 
 // The one owner's step after a reader: an image that the result does not
 // keep (a refusal, damage that is not padded) is freed, its palette empty.

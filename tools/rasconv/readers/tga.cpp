@@ -110,13 +110,21 @@ void ChooseOutput(const uint8_t *d, Layout *l, Image *image) {
 }
 
 // Writes the pixels in file order, driven by the output position.
+// Indices past the map's last entry are counted: damage (read_result.h).
 struct Out {
   const uint8_t *file;
   const Layout *l;
   Image *image;
   uint32_t x, fileRow, pixels;
   uint8_t *row;
+  uint32_t beyond, highest;
 };
+
+// A map index that the map lacks: counted, shown black.
+void Beyond(Out *o, uint32_t index) {
+  o->beyond++;
+  if (index > o->highest) o->highest = index;
+}
 
 void Emit(Out *o, const uint8_t *p) {
   const Layout *l = o->l;
@@ -132,11 +140,13 @@ void Emit(Out *o, const uint8_t *p) {
     if (l->depth == 16) c[3] = p[1];
   } else if (l->kind == TRUE_COLOUR) {
     Colour(p, l->depth, l->alphaBits, c);
-  } else if (l->keepPalette) {
-    c[0] = p[0];
-  } else {  // an index beyond the map is opaque black
-    uint32_t entry = (l->depth == 8 ? p[0] : Le16(p)) - l->mapFirst;
-    if (entry < l->mapLength) Colour(o->file + l->mapAt + entry * BytesOf(l->mapBits), l->mapBits, l->alphaBits, c);
+  } else {  // indices below the map's first entry are black, those past its last damage
+    uint32_t index = l->depth == 8 ? p[0] : Le16(p), entry = index - l->mapFirst;
+    if (index >= l->mapFirst + l->mapLength) Beyond(o, index);
+    if (l->keepPalette)
+      c[0] = p[0];
+    else if (entry < l->mapLength)
+      Colour(o->file + l->mapAt + entry * BytesOf(l->mapBits), l->mapBits, l->alphaBits, c);
   }
   memcpy(q, c, static_cast<size_t>(channels));
   o->pixels++;
@@ -178,7 +188,7 @@ bool Decode(const uint8_t *d, uint32_t size, Layout *l, const ReadOptions *optio
   int32_t entries = image->paletteCount;
   if (!ReadAllocate(r, image, l->width, l->height, l->channels)) return false;
   image->paletteCount = entries;
-  Out o = {d, l, image, 0, 0, 0, nullptr};
+  Out o = {d, l, image, 0, 0, 0, nullptr, 0, 0};
   if (l->rle) {
     DecodeRle(d + l->dataAt, d + size, &o, total);
     missing = l->height - o.pixels / l->width;
@@ -187,8 +197,8 @@ bool Decode(const uint8_t *d, uint32_t size, Layout *l, const ReadOptions *optio
   }
   if (l->kind != MAPPED) ReadDropEmptyAlpha(image);
   l->channels = image->channels;
-  return missing == 0 ||
-         ReadDamage(r, options, image, READ_TRUNCATED, l->rle ? "RLE data ends" : nullptr, missing, l->height);
+  if (missing) return ReadDamage(r, options, image, READ_TRUNCATED, l->rle ? "RLE data ends" : nullptr, missing, l->height);
+  return !o.beyond || ReadIndexDamage(r, options, image, o.beyond, l->mapFirst + l->mapLength, o.highest);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 // A colour-mapped image keeps its map as its palette (index = entry number,
 // entries below the map's first index black) when its indices are 8 bits,
 // the map ends by index 256 and holds no alpha; otherwise it is expanded to
-// colour.  Alpha is taken where the descriptor declares attribute bits (32
+// colour.  Indices past the map's last entry are damage (shown black when
+// kept).  Alpha is taken where the descriptor declares attribute bits (32
 // and 16 bits, pixels or map entries); an alpha that is zero throughout is
 // taken as absent, since writers declare attribute bits they never fill.
 // TGA has no signature: it is recognised by a coherent header alone, so it
