@@ -4,7 +4,7 @@
 //
 // The images the converter reads besides Sun raster, judged by the content:
 // PNG, BMP, TGA, GIF and the netpbm formats PBM, PGM, PPM and PAM through the
-// converter's own readers, JPEG through stb once its scans are known whole.
+// converter's own readers, JPEG through libjpeg-turbo (jpeg.h).
 #ifndef RASCONV_IMAGE_FILE_H
 #define RASCONV_IMAGE_FILE_H
 
