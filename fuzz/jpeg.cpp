@@ -14,7 +14,7 @@ int FuzzJpeg(const uint8_t *data, size_t size) {
   if (size > 0x7FFFFFF0u) return 0;
   Input in = {data, size};
   uint8_t option = in.Byte();
-  static const uint64_t limits[4] = {1u << 18, 64, 4096, 1u << 16};
+  static const uint64_t limits[4] = {1u << 16, 64, 4096, 1u << 12};
   ReadOptions options = {limits[option >> 1 & 3], (option & 1) != 0};
   Image image;
   ReadResult r = ReadJpeg(in.data, static_cast<uint32_t>(in.size), &options, &image);
