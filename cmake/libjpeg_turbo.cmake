@@ -26,9 +26,16 @@ function(sunras_libjpeg_turbo name)
   cmake_parse_arguments(J "" "" "C_FLAGS" ${ARGN})
   set(binary ${CMAKE_BINARY_DIR}/third_party/${name})
   string(REPLACE ";" " " flags "${J_C_FLAGS}")
+  # Position-independent code for Linux's PIE executables (its SIMD code
+  # then needs no text relocations); a Windows executable has no need.
+  if(WIN32)
+    set(pic 0)
+  else()
+    set(pic 1)
+  endif()
   set(args -DCMAKE_BUILD_TYPE=Release -DENABLE_SHARED=0 -DENABLE_STATIC=1 -DWITH_TURBOJPEG=0
     -DREQUIRE_SIMD=1 -DCMAKE_ASM_NASM_COMPILER=${SUNRAS_NASM} "-DCMAKE_C_FLAGS=${flags}"
-    -DCMAKE_POSITION_INDEPENDENT_CODE=0 -DCMAKE_INSTALL_PREFIX=${binary}/unused-install)
+    -DCMAKE_POSITION_INDEPENDENT_CODE=${pic} -DCMAKE_INSTALL_PREFIX=${binary}/unused-install)
   if(CMAKE_TOOLCHAIN_FILE)
     list(APPEND args -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
   else()

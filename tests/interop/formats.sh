@@ -141,9 +141,9 @@ done
 rasconv decode bw1.ras bw1.pbm >/dev/null || fail "decode bw1.ras to PBM"
 same "1 bit to PBM" bw1.pbm bw.pbm
 
-# stb's formats, written by ImageMagick (TGA by Pillow: ImageMagick's TGA
-# rows read upside down in both stb and Pillow); JPEG is lossy: only its size
-# is checked.
+# The other input formats, written by ImageMagick (TGA by Pillow: ImageMagick's
+# TGA rows read upside down in Pillow and other readers); JPEG's pixels are
+# held to djpeg's in jpeg.py: here only its size is checked.
 pattern pal 19 11 small.ppm
 for ext in png bmp tga gif; do
   if [ $ext = tga ]; then

@@ -116,6 +116,8 @@ TEST(Jpeg, NamesWhatItRefusesAndTheDamage) {
        "truncated: premature end of JPEG file"},
       {"component without scan", Cat({SOI, Frame(0xC0, 8, 8, 8, 3), Tables(), Scan({1}), Bytes{0x3F}, EOI}),
        READ_TRUNCATED, "truncated: component 2 has no scan, 8 of 8 rows missing"},
+      {"progressive without DC", Cat({SOI, Frame(0xC2, 8, 8, 8), Tables(), Scan({1}, 1, 63), Bytes{0x7F}, EOI}),
+       READ_CORRUPT, "corrupt: inconsistent progression sequence for component 0 coefficient 0, 8 of 8 rows missing"},
       {"lossless", Cat({SOI, Frame(0xC3, 8, 16, 8), EOI}), READ_UNSUPPORTED, "unsupported JPEG: lossless"},
       {"hierarchical", Cat({SOI, Frame(0xC5, 8, 16, 8), EOI}), READ_UNSUPPORTED, "unsupported JPEG: hierarchical"},
       {"12-bit", Cat({SOI, Frame(0xC1, 12, 16, 8), Tables(), Scan({1}), Bytes{0x0F}, EOI}), READ_UNSUPPORTED, "unsupported JPEG: 12-bit samples"},
