@@ -1,8 +1,8 @@
 #!/bin/sh
 # rasconv's inputs and outputs against the peers: PNG output of every thread
 # count and level read back by pngtopam, ImageMagick and Pillow; indexed and
-# grey PNG and their round trips; PAM of every tuple type and maxval; stb's
-# formats; several files with one bad one; standard input and output.
+# grey PNG and their round trips; PAM of every tuple type and maxval; PNG,
+# BMP, TGA, GIF and JPEG input; several files with one bad one; standard input and output.
 . "$(dirname "$0")/common.sh"
 PY=/usr/bin/python3  # Debian's interpreter, the one with Pillow
 

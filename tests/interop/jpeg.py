@@ -152,6 +152,12 @@ def main():
             kept += 1
             check(pixels(out) == djpeg(f), "%s: the kept pixels equal djpeg's" % f)
     check(kept >= len(cases) // 3, "damaged files kept: %d of %d" % (kept, len(cases)))
+    # One file alone: kept damaged is status 3, with the damage named.
+    rc, text = run_rasconv("encode", "progressive_420_cut75.jpg", "alone.ras", "--keep-damaged")
+    check(rc == 3 and "rasconv: progressive_420_cut75.jpg: truncated: premature end of JPEG file" in text,
+          "a cut progressive file kept: status %d, %r" % (rc, text))
+    rc, text = run_rasconv("encode", "progressive_420_cut75.jpg", "refused.ras")
+    check(rc == 1 and not os.path.exists("refused.ras"), "a cut progressive file refused: status %d" % rc)
     print("%d sound files, %d damaged, %d of them kept" % (len(sound), len(cases), kept))
     return finish()
 

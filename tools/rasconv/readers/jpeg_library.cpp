@@ -148,8 +148,10 @@ bool Accept(j_decompress_ptr cinfo, uint32_t size, const ReadOptions *options, I
 // for blocks padding the edges.  0: no limit.
 long MemoryLimit(const ReadOptions *options) {
   if (!options->maxPixels) return 0;
+  const uint64_t most = static_cast<uint64_t>(LONG_MAX);
+  if (options->maxPixels > most / 8) return LONG_MAX;
   uint64_t bytes = options->maxPixels * 8 + (64u << 20);
-  return bytes > static_cast<uint64_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(bytes);
+  return bytes > most ? LONG_MAX : static_cast<long>(bytes);
 }
 
 }  // namespace
@@ -160,8 +162,9 @@ int JpegLibraryCode(JpegCode code) {
   return codes[code];
 }
 
-// Every library call is here, between the setjmp and the destroy: nothing
-// on this frame owns memory but the library's own state.
+// Every library call is made here, between the setjmp and the destroy, or
+// in the plain functions above that this one calls: none of them owns
+// memory, so the library's longjmp passes no frame with anything to free.
 bool JpegDecode(const uint8_t *data, uint32_t size, const ReadOptions *options, Image *image, ReadResult *result,
                 JpegReport *report) {
   memset(report, 0, sizeof *report);

@@ -1,8 +1,8 @@
 // libjpeg-turbo's decoding of a JPEG in memory, and what the library
 // reported on the way: the one place that calls the library.  Its error
 // manager leaves the library by longjmp back into the one C-like function
-// that holds every library call (jpeg_library.cpp): no C++ frame that owns
-// memory lies between, the image's pixels belong to the Image (freed by its
+// from which every library call is made (jpeg_library.cpp): no C++ frame
+// that owns memory lies between, the image's pixels belong to the Image (freed by its
 // one owner, ReadSettle) and the library's own memory goes with
 // jpeg_destroy_decompress on every way out.
 //
