@@ -52,6 +52,8 @@ apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT) $(ORIGIN)' 'C
   awk '$3 == "main" && $4 == "Debian" && !seen[$1 " " $2]++ { print "deb-src " $1 " " $2 " main" }' >"$work/sources.list"
 [ -s "$work/sources.list" ] || { echo "setup: no Debian archive in the machine's apt sources" >&2; exit 1; }
 mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
+# apt downloads as its own unprivileged user where it can write.
+chmod 777 "$work/src"
 private="-o Dir::Etc::SourceList=$work/sources.list -o Dir::Etc::SourceParts=/dev/null"
 private="$private -o Dir::State::Lists=$work/lists -o Dir::Cache=$work/cache"
 # shellcheck disable=SC2086
