@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Writes real PNG and JPEG files made by Pillow and ImageMagick into the
-seed corpora fuzz/corpus/png/ and fuzz/corpus/jpeg_check/, and for each PNG
+seed corpora fuzz/corpus/png/ and fuzz/corpus/jpeg/, and for each PNG
 the pixels a peer reads from it into tests/native/png_reference/<name>.pix:
 
     "<width> <height> <channels> <palette entries>\\n", palette (RGB), pixels
@@ -18,7 +18,7 @@ from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PNG = os.path.join(HERE, "corpus", "png")
-JPEG = os.path.join(HERE, "corpus", "jpeg_check")
+JPEG = os.path.join(HERE, "corpus", "jpeg")
 REF = os.path.join(HERE, "..", "tests", "native", "png_reference")
 W, H = 23, 17
 
@@ -88,12 +88,36 @@ def main():
     magick_png("magick_grey2_interlaced", im, "-colorspace", "gray", "-depth", "2", "-interlace", "PNG",
                "-define", "png:color-type=0", "-define", "png:bit-depth=2", mode="L")
     magick_png("magick_rgb16", im, "-depth", "16", "-define", "png:bit-depth=16", rounded16=True)
-    im.save(os.path.join(JPEG, "pillow_baseline.jpg"), quality=85)
-    im.save(os.path.join(JPEG, "pillow_444.jpg"), quality=95, subsampling=0)
-    im.save(os.path.join(JPEG, "pillow_progressive.jpg"), quality=85, progressive=True)
-    photo("L").save(os.path.join(JPEG, "pillow_grey.jpg"), quality=85)
-    photo("L").save(os.path.join(JPEG, "pillow_grey_progressive.jpg"), quality=85, progressive=True)
+    jpeg_inputs(im)
 
+
+def jpeg_inputs(im):
+    """The JPEG target's seeds: an option byte of 0 (damage refused, the
+    largest pixel limit), then a file of Pillow's or of Debian's cjpeg and
+    jpegtran: baseline, 4:4:4, progressive, grey, CMYK, restart markers,
+    arithmetic coding."""
+    def save(name, data):
+        with open(os.path.join(JPEG, name), "wb") as f:
+            f.write(b"\0" + data)
+
+    def pillow(image, **options):
+        out = io.BytesIO()
+        image.save(out, "JPEG", **options)
+        return out.getvalue()
+
+    save("pillow_baseline.jpg", pillow(im, quality=85))
+    save("pillow_444.jpg", pillow(im, quality=95, subsampling=0))
+    save("pillow_progressive.jpg", pillow(im, quality=85, progressive=True))
+    save("pillow_grey.jpg", pillow(photo("L"), quality=85))
+    save("pillow_grey_progressive.jpg", pillow(photo("L"), quality=85, progressive=True))
+    save("pillow_cmyk.jpg", pillow(im.convert("CMYK"), quality=85))
+    ppm = io.BytesIO()
+    im.save(ppm, "PPM")
+    for name, options in (("cjpeg_restart.jpg", ["-restart", "1", "-sample", "2x1"]),
+                          ("cjpeg_arithmetic.jpg", ["-arithmetic"]),
+                          ("cjpeg_arithmetic_progressive.jpg", ["-arithmetic", "-progressive"])):
+        save(name, subprocess.run(["cjpeg", *options], input=ppm.getvalue(), capture_output=True,
+                                  check=True).stdout)
 
 if __name__ == "__main__":
     main()

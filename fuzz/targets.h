@@ -27,7 +27,8 @@ int FuzzTga(const uint8_t *data, size_t size);
 int FuzzGif(const uint8_t *data, size_t size);
 // Bytes for the converter's PNG reader.
 int FuzzPng(const uint8_t *data, size_t size);
-// Bytes for the converter's JPEG check.
-int FuzzJpegCheck(const uint8_t *data, size_t size);
+// An option byte (keep damaged images, pixel limit), then bytes for the
+// converter's JPEG reader.
+int FuzzJpeg(const uint8_t *data, size_t size);
 
 #endif

@@ -326,7 +326,7 @@ def cases():
         ("PNG bad CRC not kept", "crc.png", PNG_BAD_CRC, ["encode", "IN", "OUT", "--keep-damaged"], 1,
          ["rasconv: crc.png: corrupt: CRC of IDAT chunk 1"], no_output),
         ("JPEG cut", "cut.jpg", jpeg_cut(), ["encode", "IN", "OUT"], 1,
-         [re.compile(r"rasconv: cut\.jpg: truncated: scan 1 ends after \d+ of 16 MCUs")], no_output),
+         [re.compile(r"rasconv: cut\.jpg: truncated: premature end of JPEG file, \d+ of 64 rows missing")], no_output),
         ("PNG 3 bits", "three.png", PNG_3BIT, ["encode", "IN", "OUT"], 1,
          ["rasconv: three.png: unsupported PNG bit depth 3"], no_output),
         ("PAM CMYK", "cmyk.pam", b"P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n\0\0\0\0",

@@ -1,8 +1,8 @@
 #!/bin/sh
 # rasconv's inputs and outputs against the peers: PNG output of every thread
 # count and level read back by pngtopam, ImageMagick and Pillow; indexed and
-# grey PNG and their round trips; PAM of every tuple type and maxval; stb's
-# formats; several files with one bad one; standard input and output.
+# grey PNG and their round trips; PAM of every tuple type and maxval; PNG,
+# BMP, TGA, GIF and JPEG input; several files with one bad one; standard input and output.
 . "$(dirname "$0")/common.sh"
 PY=/usr/bin/python3  # Debian's interpreter, the one with Pillow
 
@@ -141,9 +141,9 @@ done
 rasconv decode bw1.ras bw1.pbm >/dev/null || fail "decode bw1.ras to PBM"
 same "1 bit to PBM" bw1.pbm bw.pbm
 
-# stb's formats, written by ImageMagick (TGA by Pillow: ImageMagick's TGA
-# rows read upside down in both stb and Pillow); JPEG is lossy: only its size
-# is checked.
+# The other input formats, written by ImageMagick (TGA by Pillow: ImageMagick's
+# TGA rows read upside down in Pillow and other readers); JPEG's pixels are
+# held to djpeg's in jpeg.py: here only its size is checked.
 pattern pal 19 11 small.ppm
 for ext in png bmp tga gif; do
   if [ $ext = tga ]; then

@@ -10,7 +10,7 @@ set -- "" "$2"
 cmake -E tar xf "$ZIP" || { fail "cannot unpack $ZIP"; finish; exit; }
 kit=$(basename "$ZIP" .zip)
 for f in sunras.dll hostkernel.dll rasconv.exe include/sunras/host.h include/sunras/hostkernel.h \
-  host-guide.md rasconv.md README.md examples/minimal_host.c src/rasconv/main.cpp src/rasconv/CMakeLists.txt; do
+  host-guide.md rasconv.md README.md NOTICES.md licences/libjpeg-turbo/LICENSE.md licences/libjpeg-turbo/README.ijg examples/minimal_host.c src/rasconv/main.cpp src/rasconv/CMakeLists.txt; do
   if [ -s "$kit/$f" ]; then pass; else fail "$kit/$f missing from the package"; fi
 done
 # Every rasconv source is in the kit, and the README lists every top-level entry.

@@ -76,4 +76,4 @@ TEST(FuzzInputs, Bmp) { EXPECT_GT(RunFolders("bmp", FuzzBmp), 0u); }
 TEST(FuzzInputs, Tga) { EXPECT_GT(RunFolders("tga", FuzzTga), 0u); }
 TEST(FuzzInputs, Gif) { EXPECT_GT(RunFolders("gif", FuzzGif), 0u); }
 TEST(FuzzInputs, Png) { EXPECT_GT(RunFolders("png", FuzzPng), 0u); }
-TEST(FuzzInputs, JpegCheck) { EXPECT_GT(RunFolders("jpeg_check", FuzzJpegCheck), 0u); }
+TEST(FuzzInputs, Jpeg) { EXPECT_GT(RunFolders("jpeg", FuzzJpeg), 0u); }

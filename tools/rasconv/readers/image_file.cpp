@@ -3,11 +3,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <stb_image.h>
-
 #include "tools/rasconv/readers/bmp.h"
 #include "tools/rasconv/readers/gif.h"
-#include "tools/rasconv/readers/jpeg_check.h"
+#include "tools/rasconv/readers/jpeg.h"
 #include "tools/rasconv/readers/netpbm.h"
 #include "tools/rasconv/readers/png_image.h"
 #include "tools/rasconv/readers/png_reader.h"
@@ -15,32 +13,6 @@
 #include "tools/rasconv/host/whole_file.h"
 
 namespace {
-
-// A JPEG is decoded by stb only once the check found its scans complete:
-// stb fills what is missing with grey and says nothing.
-ReadResult ReadJpeg(const uint8_t *data, uint32_t size, const ReadOptions *options, Image *image) {
-  ReadResult r = CheckJpeg(data, size, options);
-  if (r.kind != READ_OK) return r;
-  int w = 0, h = 0, comp = 0;
-  stbi_uc *pixels = nullptr;
-  int want = 3;
-  if (stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp)) {
-    want = comp == 1 ? 1 : 3;
-    pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &comp, want);
-  }
-  if (!pixels) {
-    ReadFail(&r, READ_CORRUPT, "corrupt: JPEG data (%s)", stbi_failure_reason());
-    return r;
-  }
-  // stb's block is the image's own (both free() it): no copy of a large image.
-  image->pixels = pixels;
-  image->width = w;
-  image->height = h;
-  image->channels = want;
-  image->paletteCount = 0;
-  image->sourceDepth = want == 1 ? 8 : 24;
-  return r;
-}
 
 ReadResult NotAnImage() {
   ReadResult r;

@@ -1,10 +1,11 @@
 // The folder readers/: the images rasconv reads besides Sun raster, each
 // reader on bytes in memory, their dispatch and their shared result.  Uses
-// host/ (for the whole file), base/, and the codec's checked sizes.
+// host/ (for the whole file), base/, the codec's checked sizes, and
+// libjpeg-turbo (from jpeg_library.cpp alone).
 //
 // The images the converter reads besides Sun raster, judged by the content:
 // PNG, BMP, TGA, GIF and the netpbm formats PBM, PGM, PPM and PAM through the
-// converter's own readers, JPEG through stb once its scans are known whole.
+// converter's own readers, JPEG through libjpeg-turbo (jpeg.h).
 #ifndef RASCONV_IMAGE_FILE_H
 #define RASCONV_IMAGE_FILE_H
 
