@@ -3,7 +3,8 @@
 // of cells whose best split removes the most squared error, along the axis
 // and at the plane where that split lies, until there are as many boxes as
 // colours; k-means rounds over the cells then move each entry to the mean of
-// the cells nearest to it.  Sums are whole numbers held exactly in doubles,
+// the cells nearest to it, and k-medians rounds over the pixels to the
+// median of the pixels nearest to it.  Sums are whole numbers held exactly in doubles,
 // so the cut does not depend on the order of additions.
 #include <stdlib.h>
 #include <string.h>
@@ -180,6 +181,48 @@ void Refine(Histogram *h, const Box *boxes, int32_t count, void *tableStorage, u
   }
 }
 
+// Per-channel counts of the pixels nearest to each entry, for the k-medians
+// rounds: 768 KiB, inside the histogram's counts, which are done with by then.
+typedef uint32_t ChannelCounts[256][3][256];
+const int32_t MEDIAN_ROUNDS = 2;
+static_assert(sizeof(ChannelCounts) <= HISTOGRAM_CELLS * (sizeof(uint32_t) + sizeof(uint64_t[3])),
+              "the channel counts fit in the histogram's counts");
+
+// Moves each entry to the per-channel median of the pixels nearest to it
+// (entries that no pixel is nearest to stay).
+void MoveToMedians(const ChannelCounts &counts, const uint32_t *pixels, int32_t count, uint8_t (*palette)[3]) {
+  for (int32_t j = 0; j < count; j++) {
+    if (pixels[j] == 0) continue;
+    for (int k = 0; k < 3; k++) {
+      uint32_t below = 0;
+      int32_t v = 0;
+      while (2 * (below + counts[j][k][v]) <= pixels[j]) below += counts[j][k][v++];
+      palette[j][k] = static_cast<uint8_t>(v);
+    }
+  }
+}
+
+// k-medians rounds over the pixels themselves, from the k-means palette.
+void RefineOnPixels(const QuantizeSource *source, void *countStorage, void *tableStorage, int32_t count,
+                    uint8_t (*palette)[3]) {
+  size_t pixels = static_cast<size_t>(source->width) * static_cast<size_t>(source->height);
+  ChannelCounts &counts = *static_cast<ChannelCounts *>(countStorage);
+  uint32_t nearest[256];
+  NearestTable table;
+  for (int32_t round = 0; round < MEDIAN_ROUNDS; round++) {
+    NearestStart(&table, tableStorage, palette, count);
+    memset(counts, 0, sizeof counts);
+    memset(nearest, 0, sizeof nearest);
+    const uint8_t *p = source->pixels;
+    for (size_t i = 0; i < pixels; i++, p += source->channels) {
+      uint32_t j = NearestFind(&table, p[0], p[1], p[2]);
+      nearest[j]++;
+      for (int k = 0; k < 3; k++) counts[j][k][p[k]]++;
+    }
+    MoveToMedians(counts, nearest, count, palette);
+  }
+}
+
 int ComparePacked(const void *a, const void *b) {
   uint32_t x = PackedRgb(static_cast<const uint8_t *>(a)), y = PackedRgb(static_cast<const uint8_t *>(b));
   return x < y ? -1 : x > y;
@@ -215,6 +258,7 @@ QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, co
     Box boxes[256];
     int32_t count = MedianCut(&h, colours, boxes);
     Refine(&h, boxes, count, tableStorage, palette->colours);
+    RefineOnPixels(source, counts, tableStorage, count, palette->colours);
     palette->count = count;
     PaletteSortUnique(palette);
     status = QUANTIZE_OK;
