@@ -74,19 +74,37 @@ int32_t Activity(const QuantizeSource *source, int32_t x, int32_t y, const uint8
 
 }  // namespace
 
-int32_t QuantizeDiffusedShare(int32_t activity) {
-  return activity >= DIFFUSE_ACTIVITY_LIMIT ? 0 : 16 - activity * 16 / DIFFUSE_ACTIVITY_LIMIT;
+int32_t QuantizeDiffusedShare(int32_t activity, int32_t error) {
+  int32_t limit = DIFFUSE_ACTIVITY_BASE + DIFFUSE_ACTIVITY_PER_ERROR * error;
+  return activity >= limit ? 0 : 16 - activity * 16 / limit;
 }
 
 namespace {
 
+inline int32_t SquaredDistance(const int32_t *v, const uint8_t *q) {
+  int32_t a = v[0] - q[0], b = v[1] - q[1], c = v[2] - q[2];
+  return a * a + b * b + c * c;
+}
+
+// The share of its error that a pixel passes on (quantize.h): none where
+// the entry chosen for it with the carried error is much farther from that
+// colour than the pixel's own nearest entry is from the pixel (the palette
+// cannot follow the error there: passing it on would only smear it), else
+// by how flat the picture is around it for the size of its error.
+int32_t Share(const QuantizeSource *source, NearestTable *table, int32_t x, int32_t y, const uint8_t *p,
+              const int32_t *v, uint32_t j) {
+  int32_t own[3] = {p[0], p[1], p[2]};
+  int32_t plain = SquaredDistance(own, table->palette[NearestFind(table, own[0], own[1], own[2])]);
+  if (SquaredDistance(v, table->palette[j]) > DIFFUSE_KEEP_RATIO * plain + DIFFUSE_KEEP_MARGIN) return 0;
+  int32_t error = 0;
+  for (int k = 0; k < 3; k++) error += v[k] > table->palette[j][k] ? v[k] - table->palette[j][k] : table->palette[j][k] - v[k];
+  return QuantizeDiffusedShare(Activity(source, x, y, p), error);
+}
+
 // Serpentine error diffusion (rows alternate direction, so that the error
-// does not drift one way), limited where it buys little: each pixel takes
-// DIFFUSE_CARRIED sixteenths of the error carried to it, and passes on its
-// own error scaled by its share (QuantizeDiffusedShare), so that flat areas
-// and ramps, where plain mapping bands, are dithered in full, and busy ones,
-// whose own detail hides the bands, hardly at all.  Errors are kept in
-// sixteenths in two rows of width + 2 pixels: the current row and the next.
+// does not drift one way), limited where it buys little (Share).  Errors
+// are kept in sixteenths in two rows of width + 2 pixels: the current row
+// and the next.
 void MapDiffused(const QuantizeSource *source, NearestTable *table, int32_t *errors, uint8_t *indices) {
   int32_t w = source->width;
   size_t rowErrors = (static_cast<size_t>(w) + 2) * 3;
@@ -101,10 +119,10 @@ void MapDiffused(const QuantizeSource *source, NearestTable *table, int32_t *err
       const uint8_t *p = source->pixels + at * static_cast<size_t>(source->channels);
       int32_t *e = current + 3 * (x + 1), *ahead = e + 3 * dir, *below = next + 3 * (x + 1);
       int32_t v[3];
-      for (int k = 0; k < 3; k++) v[k] = Clamp(p[k] + ((e[k] * DIFFUSE_CARRIED + 128) >> 8));
+      for (int k = 0; k < 3; k++) v[k] = Clamp(p[k] + ((e[k] + 8) >> 4));
       uint32_t j = NearestFind(table, v[0], v[1], v[2]);
       indices[at] = static_cast<uint8_t>(j);
-      int32_t share = QuantizeDiffusedShare(Activity(source, x, y, p));
+      int32_t share = Share(source, table, x, y, p, v, j);
       for (int k = 0; k < 3; k++) {
         int32_t err = (v[k] - table->palette[j][k]) * share / 16;
         ahead[k] += DIFFUSE_AHEAD * err;

@@ -15,13 +15,21 @@
 // Either way the palette is sorted by 0xRRGGBB, so that it does not depend
 // on where in the image a colour first appears.
 //
-// The diffusion is Floyd-Steinberg's, serpentine, with two limits: a pixel
-// takes 15/16 of the error carried to it, and passes on its own error only
-// in proportion to how flat the picture is around it (QuantizeDiffusedShare
-// of its Activity: the second differences of its channels).  Flat areas and
-// ramps, where plain mapping bands, are dithered in full; busy areas, whose
-// own detail hides the bands and where dithering only adds noise, little or
-// not at all.
+// The diffusion is Floyd-Steinberg's (7/16 ahead, 3/16, 5/16 and 1/16
+// below), serpentine, but limited to where it pays: plain mapping already
+// gives the least error per pixel, and dithering is worth its noise only
+// where the picture is flat enough for bands to show.  A pixel takes all of
+// the error carried to it and passes on a share of its own error:
+//   - none when the entry chosen for it (the carried error added) is much
+//     farther from that colour than its own nearest entry is from the pixel
+//     (squared, more than DIFFUSE_KEEP_RATIO times plus DIFFUSE_KEEP_MARGIN):
+//     the palette cannot follow the error there, and passing it on would
+//     only smear it into streaks;
+//   - else 16/16 on a flat area or a ramp, falling evenly to none as the
+//     pixel's activity (the absolute second differences of its channels,
+//     across and down) reaches DIFFUSE_ACTIVITY_BASE plus
+//     DIFFUSE_ACTIVITY_PER_ERROR times its error (summed over its channels):
+//     busy areas hide bands by their own detail, unless the error is large.
 //
 // Portable (no operating system), single-threaded and deterministic: the
 // same pixels, count and mode give the same palette and indices every time.
@@ -41,14 +49,14 @@
 // The diffusion's weights in sixteenths: the next pixel of the row, and the
 // three below it (behind, straight below and ahead, in the row's direction).
 static const int32_t DIFFUSE_AHEAD = 7, DIFFUSE_BELOW_BEHIND = 3, DIFFUSE_BELOW = 5, DIFFUSE_BELOW_AHEAD = 1;
-// Sixteenths of the carried error a pixel takes.
-static const int32_t DIFFUSE_CARRIED = 15;
-// The activity at which a pixel passes on none of its error.
-static const int32_t DIFFUSE_ACTIVITY_LIMIT = 40;
+// Where a pixel passes on none of its error (see above).
+static const int32_t DIFFUSE_KEEP_RATIO = 4, DIFFUSE_KEEP_MARGIN = 32;
+static const int32_t DIFFUSE_ACTIVITY_BASE = 32, DIFFUSE_ACTIVITY_PER_ERROR = 4;
 
-// Sixteenths of its own error that a pixel of this activity passes on:
-// 16 on a flat area or a ramp, falling evenly to 0 at DIFFUSE_ACTIVITY_LIMIT.
-int32_t QuantizeDiffusedShare(int32_t activity);
+// Sixteenths of its own error that a pixel of this activity and error (the
+// sum over its channels of |colour with carried error - entry|) passes on
+// when the palette follows it.
+int32_t QuantizeDiffusedShare(int32_t activity, int32_t error);
 
 // Reduces the image to at most `colours` (2..256) colours and writes one
 // index per pixel to `indices` (width * height bytes, rows top first).
