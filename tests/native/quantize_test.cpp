@@ -291,6 +291,26 @@ TEST(Quantize, EntriesAreTheMediansOfTheirPixels) {
   EXPECT_EQ(Packed(r.palette.colours[1]), 0xFAFBFCu);  // the means: 246, 247, 248
 }
 
+// A gradient of 300 colours packed into 64 histogram cells: the median cut
+// stops at 64 boxes, and the pixel rounds split entries until the palette
+// is full, each then within a level or so of its pixels.
+TEST(Quantize, AShortCutIsFilledUpToThePaletteSize) {
+  Picture p{300, 4, 3, std::vector<uint8_t>()};
+  for (int32_t y = 0; y < 4; y++)
+    for (int32_t i = 0; i < 300; i++) {
+      p.pixels.push_back(uint8_t(i * 255 / 299));
+      p.pixels.push_back(uint8_t(90));
+      p.pixels.push_back(uint8_t(50 + (i & 1)));
+    }
+  for (bool dither : {false, true}) {
+    SCOPED_TRACE(dither ? "dithered" : "plain");
+    Result r = Reduce(p, 256, dither);
+    ExpectWellFormed(r, 256);
+    EXPECT_EQ(r.palette.count, 256);
+    EXPECT_LT(MeanError(p, r), 0.25);
+  }
+}
+
 // Work memory that starts out full of one pattern, so that a result that
 // depended on memory never written would change with the pattern.
 void *PatternAllocate(void *context, size_t bytes) {

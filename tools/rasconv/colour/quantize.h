@@ -12,6 +12,10 @@
 // rounds over the histogram's cells and then two k-medians rounds over the
 // pixels (each entry moves to the per-channel median of the pixels nearest
 // to it, which lowers the mean absolute error the k-means rounds leave).
+// Where the cut ran out of cells before it had N boxes (few colours packed
+// in few cells, as in a smooth gradient), those rounds also split the
+// entries whose pixels spread most, until the palette is full or nothing
+// is left to split (up to eight rounds).
 // Either way the palette is sorted by 0xRRGGBB, so that it does not depend
 // on where in the image a colour first appears.
 //
