@@ -25,7 +25,7 @@
 # Needs: Debian's pngquant, python3-skimage (with python3-scipy and
 # python3-numpy), python-matplotlib-data, python3-pil and ImageMagick
 # (none of them is installed by tools/setup.sh: the benchmark is by hand).
-# Scratch files go to BENCH_DIR (default build/bench/quantize).
+# Scratch files go to BENCH_DIR (default build/bench).
 . "$(dirname "$0")/common.sh" quantize
 BENCH="$BUILD_DIR/bin/quantize_bench.exe"
 SK=/usr/lib/python3/dist-packages/skimage/data
@@ -96,5 +96,17 @@ echo
 echo "| image | N | pngquant --nofs $before_head ours | ours / pngquant error | ours s |"
 echo "|---|---|---|${before_rule}---|---|---|"
 printf "%s" "$plain_rows"
+echo
+echo "Seconds on a large image: Pillow's photo-like image (bench/make_images.py) at 4000 x 4000"
+echo
+[ -f big.ppm ] || { $PY "$root/bench/make_images.py" photo24 4000 4000 big.png && $IM big.png big.ppm; }
+echo "| N | pngquant | ours, dithered | ours, plain |"
+echo "|---|---|---|---|"
+for n in 16 256; do
+  pqs=$(OMP_NUM_THREADS=1 best3 pngquant --force -o pq.png $n big.png)
+  sd=$(wine "$BENCH" big.ppm $n dither ours.ppm </dev/null | tr -d '\r')
+  sp=$(wine "$BENCH" big.ppm $n plain ours_plain.ppm </dev/null | tr -d '\r')
+  echo "| $n | $pqs | $sd | $sp |"
+done
 echo
 echo "load: $(uptime)"
