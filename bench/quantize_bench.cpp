@@ -53,7 +53,7 @@ int Scene4000() {
         printf("quantize failed: status %d\n", (int)r.status);
         return 1;
       }
-      printf("| %d | %s | %.3f | %d |\n", (int)colours, dither ? "Floyd-Steinberg" : "none", r.seconds,
+      printf("| %d | %s | %.3f | %d |\n", (int)colours, dither ? "limited diffusion" : "none", r.seconds,
              (int)r.palette.count);
     }
   return 0;

@@ -1,6 +1,7 @@
 // The converter's colour quantizer: the exact case, the palette bound, the
-// exactness of the nearest-colour search, determinism, what error diffusion
-// changes, tiny images, bad arguments and every allocation failing in turn.
+// exactness of the nearest-colour search, the diffusion's rule pixel for
+// pixel, the palette's medians, determinism, what error diffusion changes,
+// tiny images, bad arguments and every allocation failing in turn.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -127,6 +128,189 @@ TEST(Quantize, ManyColoursKeepTheBoundAndMapToTheNearestEntry) {
   }
 }
 
+// The diffusion as its rule is written (quantize.h), spelt out on its own
+// with its weights as numbers: the serpentine order, the whole carried error
+// taken (in sixteenths, rounded), the share passed on (none where the chosen
+// entry is farther from the colour than 4 times plus 32 the pixel's own
+// nearest distance, squared; else falling from 16 with the activity to 0 at
+// 32 + 4 x the error), and the weights ahead, below behind, below and below
+// ahead.  Nearest: least squared distance, ties to the lowest index.
+struct Weights {
+  int32_t ahead, belowBehind, below, belowAhead;
+};
+const Weights FLOYD_STEINBERG = {7, 3, 5, 1};
+
+std::vector<uint8_t> ModelDiffusion(const Picture &p, const QuantizePalette &palette, Weights weights) {
+  auto nearest = [&](const int32_t *v, int32_t *distance) {
+    int32_t best = 0;
+    *distance = INT32_MAX;
+    for (int32_t j = 0; j < palette.count; j++) {
+      int32_t d = 0;
+      for (int k = 0; k < 3; k++) d += (v[k] - palette.colours[j][k]) * (v[k] - palette.colours[j][k]);
+      if (d < *distance) *distance = d, best = j;
+    }
+    return best;
+  };
+  auto at = [&](int32_t x, int32_t y, int k) {
+    x = x < 0 ? 0 : x >= p.width ? p.width - 1 : x;
+    y = y < 0 ? 0 : y >= p.height ? p.height - 1 : y;
+    return int32_t(p.pixels[(size_t(y) * size_t(p.width) + size_t(x)) * size_t(p.channels) + size_t(k)]);
+  };
+  std::vector<uint8_t> out(size_t(p.width) * size_t(p.height));
+  std::vector<int32_t> error(size_t(p.width + 2) * size_t(p.height + 1) * 3, 0);  // sixteenths, a border column each side
+  auto carried = [&](int32_t x, int32_t y) { return &error[(size_t(y) * size_t(p.width + 2) + size_t(x + 1)) * 3]; };
+  for (int32_t y = 0; y < p.height; y++) {
+    int32_t dir = y % 2 ? -1 : 1;
+    for (int32_t i = 0; i < p.width; i++) {
+      int32_t x = dir > 0 ? i : p.width - 1 - i;
+      int32_t own[3], v[3], activity = 0, err[3], size = 0, d, plain;
+      for (int k = 0; k < 3; k++) {
+        own[k] = at(x, y, k);
+        int32_t e = carried(x, y)[k];
+        v[k] = own[k] + (e >= 0 ? (e + 8) / 16 : -((-e + 7) / 16));  // rounded, halves up
+        v[k] = v[k] < 0 ? 0 : v[k] > 255 ? 255 : v[k];
+        activity += abs(2 * own[k] - at(x - 1, y, k) - at(x + 1, y, k)) + abs(2 * own[k] - at(x, y - 1, k) - at(x, y + 1, k));
+      }
+      int32_t j = nearest(v, &d);
+      nearest(own, &plain);
+      out[size_t(y) * size_t(p.width) + size_t(x)] = uint8_t(j);
+      for (int k = 0; k < 3; k++) err[k] = v[k] - palette.colours[j][k], size += abs(err[k]);
+      int32_t limit = 32 + 4 * size;
+      int32_t share = d > 4 * plain + 32 ? 0 : activity >= limit ? 0 : 16 - activity * 16 / limit;
+      for (int k = 0; k < 3; k++) {
+        int32_t e = err[k] * share / 16;
+        carried(x + dir, y)[k] += weights.ahead * e;
+        carried(x - dir, y + 1)[k] += weights.belowBehind * e;
+        carried(x, y + 1)[k] += weights.below * e;
+        carried(x + dir, y + 1)[k] += weights.belowAhead * e;
+      }
+    }
+  }
+  return out;
+}
+
+QuantizePalette Palette(std::initializer_list<uint32_t> colours) {
+  QuantizePalette palette;
+  memset(&palette, 0, sizeof palette);
+  for (uint32_t c : colours) {
+    uint8_t *q = palette.colours[palette.count++];
+    q[0] = uint8_t(c >> 16), q[1] = uint8_t(c >> 8), q[2] = uint8_t(c);
+  }
+  return palette;
+}
+
+Picture Flat(int32_t width, int32_t height, uint32_t colour) {
+  Picture p{width, height, 3, std::vector<uint8_t>(size_t(width) * size_t(height) * 3)};
+  for (size_t k = 0; k < size_t(width) * size_t(height); k++)
+    p.pixels[3 * k] = uint8_t(colour >> 16), p.pixels[3 * k + 1] = uint8_t(colour >> 8), p.pixels[3 * k + 2] = uint8_t(colour);
+  return p;
+}
+
+Picture Ramp(int32_t width, int32_t height) {
+  Picture p{width, height, 3, std::vector<uint8_t>(size_t(width) * size_t(height) * 3)};
+  for (int32_t y = 0; y < height; y++)
+    for (int32_t x = 0; x < width; x++) {
+      uint8_t *q = &p.pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
+      q[0] = uint8_t(x * 255 / (width - 1)), q[1] = uint8_t(y * 255 / (height - 1)), q[2] = uint8_t(128);
+    }
+  return p;
+}
+
+std::vector<uint8_t> Mapped(const Picture &p, const QuantizePalette &palette, bool dither) {
+  std::vector<uint8_t> indices(size_t(p.width) * size_t(p.height), 0xEE);
+  QuantizeSource source{p.pixels.data(), p.width, p.height, p.channels};
+  EXPECT_EQ(QuantizeMap(&source, &palette, dither, nullptr, indices.data()), QUANTIZE_OK);
+  return indices;
+}
+
+// On flat areas and ramps every pixel passes its whole error on, on busy
+// pictures some pass a share and some none: in each case the output is the
+// rule's, index for index, and the fixture tells the weights apart (the
+// 3/16 and 1/16 neighbours swapped, or 7 and 5, give another output).
+TEST(Quantize, DiffusionFollowsItsRuleExactly) {
+  struct Case {
+    const char *what;
+    Picture picture;
+    QuantizePalette palette;
+  } cases[] = {
+      {"flat grey between black and white", Flat(11, 6, 0x646464), Palette({0x000000, 0xFFFFFF})},
+      {"flat colour among four", Flat(9, 7, 0x5A82B4), Palette({0x204060, 0x6080A0, 0x80A0E0, 0x40C0C0})},
+      {"ramp", Ramp(17, 9), Palette({0x000080, 0xFF0080, 0x00FF80, 0xFFFF80, 0x808080, 0x408040})},
+      {"photo-like, busy", Photo(23, 13, 3), Palette({0x102030, 0x406080, 0x80A0C0, 0xE0E0E0, 0x804020, 0x30A050, 0xC03070})},
+      {"photo-like, four channels", Photo(15, 10, 4), Palette({0x000000, 0x808080, 0xFFFFFF, 0xFF0000, 0x00FF00})},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> got = Mapped(c.picture, c.palette, true);
+    EXPECT_EQ(got, ModelDiffusion(c.picture, c.palette, FLOYD_STEINBERG));
+    EXPECT_NE(got, ModelDiffusion(c.picture, c.palette, Weights{7, 1, 5, 3}));
+    EXPECT_NE(got, ModelDiffusion(c.picture, c.palette, Weights{5, 3, 7, 1}));
+  }
+  // Quantize maps onto its own palette the same way.
+  Picture photo = Photo(40, 30, 3);
+  Result r = Reduce(photo, 16, true);
+  ExpectWellFormed(r, 16);
+  EXPECT_EQ(r.indices, ModelDiffusion(photo, r.palette, FLOYD_STEINBERG));
+}
+
+// A flat area is dithered in full (its mean kept); without diffusion every
+// pixel takes the nearest entry.
+TEST(Quantize, DiffusionSwitch) {
+  Picture grey = Flat(16, 16, 0x404040);  // a quarter of the way from black to white
+  QuantizePalette bw = Palette({0x000000, 0xFFFFFF});
+  std::vector<uint8_t> plain = Mapped(grey, bw, false), dithered = Mapped(grey, bw, true);
+  EXPECT_EQ(plain, std::vector<uint8_t>(256, 0));
+  int32_t white = 0;
+  for (uint8_t i : dithered) white += i;
+  EXPECT_NEAR(white, 64, 2);  // 0x40 of 0xFF: a quarter of the pixels
+}
+
+TEST(Quantize, DiffusedShareByActivityAndError) {
+  struct Case {
+    int32_t activity, error, share;
+  } cases[] = {
+      {0, 0, 16}, {1, 0, 16}, {2, 0, 15}, {16, 0, 8}, {31, 0, 1}, {32, 0, 0}, {500, 0, 0},
+      {0, 40, 16}, {20, 2, 8}, {24, 2, 7}, {39, 2, 1}, {40, 2, 0}, {48, 16, 8}, {191, 40, 1}, {192, 40, 0},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(QuantizeDiffusedShare(c.activity, c.error), c.share) << c.activity << ", " << c.error;
+}
+
+// Two rounds over the pixels move each entry to the per-channel median of
+// the pixels nearest to it, not their mean: a dark group of 9 pixels (five
+// at 0, three at 2, one at 40) and a light one (four at 240, five at 250),
+// each channel k of them raised by k.
+TEST(Quantize, EntriesAreTheMediansOfTheirPixels) {
+  Picture p{6, 3, 3, std::vector<uint8_t>()};
+  for (int v : {0, 0, 0, 0, 0, 2, 2, 2, 40, 240, 240, 240, 240, 250, 250, 250, 250, 250})
+    for (int k = 0; k < 3; k++) p.pixels.push_back(uint8_t(v + k));  // three distinct channels
+  Result r = Reduce(p, 2, false);
+  ExpectWellFormed(r, 2);
+  ASSERT_EQ(r.palette.count, 2);
+  EXPECT_EQ(Packed(r.palette.colours[0]), 0x000102u);  // the means: 5, 6, 7
+  EXPECT_EQ(Packed(r.palette.colours[1]), 0xFAFBFCu);  // the means: 246, 247, 248
+}
+
+// A gradient of 300 colours packed into 64 histogram cells: the median cut
+// stops at 64 boxes, and the pixel rounds split entries until the palette
+// is full, each then within a level or so of its pixels.
+TEST(Quantize, AShortCutIsFilledUpToThePaletteSize) {
+  Picture p{300, 4, 3, std::vector<uint8_t>()};
+  for (int32_t y = 0; y < 4; y++)
+    for (int32_t i = 0; i < 300; i++) {
+      p.pixels.push_back(uint8_t(i * 255 / 299));
+      p.pixels.push_back(uint8_t(90));
+      p.pixels.push_back(uint8_t(50 + (i & 1)));
+    }
+  for (bool dither : {false, true}) {
+    SCOPED_TRACE(dither ? "dithered" : "plain");
+    Result r = Reduce(p, 256, dither);
+    ExpectWellFormed(r, 256);
+    EXPECT_EQ(r.palette.count, 256);
+    EXPECT_LT(MeanError(p, r), 0.25);
+  }
+}
+
 // Work memory that starts out full of one pattern, so that a result that
 // depended on memory never written would change with the pattern.
 void *PatternAllocate(void *context, size_t bytes) {
@@ -163,7 +347,10 @@ TEST(Quantize, AlphaPlaysNoPart) {
 
 // Across a grey ramp reduced to two or four colours, plain mapping makes
 // bands; diffusion keeps each column's mean near the ramp's value there
-// (between the darkest and the lightest entry, where it can).
+// (between the darkest and the lightest entry, where it can).  Near an
+// entry the palette fits and a flip to the far one would be much worse than
+// the pixel's own entry, so the entry stands there: with two entries 127
+// apart, the columns beside each keep its value, and the mean drifts more.
 TEST(Quantize, DiffusionKeepsLocalMeans) {
   Picture p{256, 128, 3, std::vector<uint8_t>(size_t(256) * 128 * 3)};
   for (int32_t y = 0; y < 128; y++)
@@ -186,7 +373,7 @@ TEST(Quantize, DiffusionKeepsLocalMeans) {
       plainDrift += fabs(a / 128 - x);
       diffusedDrift += fabs(b / 128 - x);
     }
-    EXPECT_LT(diffusedDrift / (lightest - darkest + 1), 4.0);
+    EXPECT_LT(diffusedDrift / (lightest - darkest + 1), colours == 2 ? 8.0 : 4.0);
     EXPECT_GT(plainDrift, 4 * diffusedDrift);
     // Diffusion trades pixel error for local means: never better per pixel here.
     EXPECT_GE(MeanError(p, diffused), MeanError(p, plain));

@@ -3,7 +3,9 @@
 // of cells whose best split removes the most squared error, along the axis
 // and at the plane where that split lies, until there are as many boxes as
 // colours; k-means rounds over the cells then move each entry to the mean of
-// the cells nearest to it.  Sums are whole numbers held exactly in doubles,
+// the cells nearest to it, and k-medians rounds over the pixels to the
+// median of the pixels nearest to it, splitting entries where the cut left
+// the palette short.  Sums are whole numbers held exactly in doubles,
 // so the cut does not depend on the order of additions.
 #include <stdlib.h>
 #include <string.h>
@@ -180,6 +182,100 @@ void Refine(Histogram *h, const Box *boxes, int32_t count, void *tableStorage, u
   }
 }
 
+// Per-channel counts of the pixels nearest to each entry, for the k-medians
+// rounds: 768 KiB, inside the histogram's counts, which are done with by then.
+typedef uint32_t ChannelCounts[256][3][256];
+// Two rounds; more (up to MEDIAN_ROUNDS_FILLING) while entries are being
+// split to fill the palette.
+const int32_t MEDIAN_ROUNDS = 2, MEDIAN_ROUNDS_FILLING = 8;
+static_assert(sizeof(ChannelCounts) <= HISTOGRAM_CELLS * (sizeof(uint32_t) + sizeof(uint64_t[3])),
+              "the channel counts fit in the histogram's counts");
+
+// The least value v of a channel's counts with more than half of `pixels` at
+// or below it, counting from `from`.
+int32_t Median(const uint32_t *counts, int32_t from, int32_t to, uint32_t pixels) {
+  uint32_t below = 0;
+  int32_t v = from;
+  while (v < to && 2 * (below + counts[v]) <= pixels) below += counts[v++];
+  return v;
+}
+
+// Moves each entry to the per-channel median of the pixels nearest to it
+// (entries that no pixel is nearest to stay).
+void MoveToMedians(const ChannelCounts &counts, const uint32_t *pixels, int32_t count, uint8_t (*palette)[3]) {
+  for (int32_t j = 0; j < count; j++) {
+    if (pixels[j] == 0) continue;
+    for (int k = 0; k < 3; k++) palette[j][k] = static_cast<uint8_t>(Median(counts[j][k], 0, 255, pixels[j]));
+  }
+}
+
+// When the median cut ran out of cells to split (an image of few colours
+// packed into few histogram cells, such as a smooth two-colour gradient),
+// the palette has fewer entries than it may: splits entries in two, those
+// whose pixels lie farthest from their median along one channel first, at
+// that median (each half at the median of its side), once each a round.
+// True when it split any.
+bool SplitWidest(const ChannelCounts &counts, const uint32_t *pixels, int32_t colours, int32_t *count,
+                 uint8_t (*palette)[3]) {
+  double spread[256];
+  int32_t axis[256], entries = *count;
+  bool split = false;
+  for (int32_t j = 0; j < entries; j++) {
+    spread[j] = 0;
+    axis[j] = 0;
+    for (int k = 0; k < 3 && pixels[j] > 1; k++) {
+      int32_t m = palette[j][k];
+      double d = 0;
+      for (int32_t v = 0; v < 256; v++) d += static_cast<double>(counts[j][k][v]) * (v > m ? v - m : m - v);
+      if (d > spread[j]) spread[j] = d, axis[j] = k;
+    }
+  }
+  while (*count < colours) {
+    int32_t best = -1;
+    for (int32_t j = 0; j < entries; j++)
+      if (spread[j] > 0 && (best < 0 || spread[j] > spread[best])) best = j;
+    if (best < 0) break;
+    // The lower side: up to the median, or below it when that is the top
+    // value (the spread says the pixels are not all at the median).
+    const uint32_t *c = counts[best][axis[best]];
+    int32_t m = palette[best][axis[best]];
+    uint32_t low = 0;
+    for (int32_t v = 0; v <= m; v++) low += c[v];
+    if (low == pixels[best]) low -= c[m--];
+    memcpy(palette[*count], palette[best], 3);
+    palette[best][axis[best]] = static_cast<uint8_t>(Median(c, 0, m, low));
+    palette[*count][axis[best]] = static_cast<uint8_t>(Median(c, m + 1, 255, pixels[best] - low));
+    ++*count;
+    spread[best] = 0;
+    split = true;
+  }
+  return split;
+}
+
+// k-medians rounds over the pixels themselves, from the k-means palette,
+// filling the palette up to `colours` entries where the cut left it short.
+void RefineOnPixels(const QuantizeSource *source, void *countStorage, void *tableStorage, int32_t colours,
+                    int32_t *count, uint8_t (*palette)[3]) {
+  size_t pixels = static_cast<size_t>(source->width) * static_cast<size_t>(source->height);
+  ChannelCounts &counts = *static_cast<ChannelCounts *>(countStorage);
+  uint32_t nearest[256];
+  NearestTable table;
+  bool filling = true;
+  for (int32_t round = 0; round < MEDIAN_ROUNDS || (filling && round < MEDIAN_ROUNDS_FILLING); round++) {
+    NearestStart(&table, tableStorage, palette, *count);
+    memset(counts, 0, sizeof counts);
+    memset(nearest, 0, sizeof nearest);
+    const uint8_t *p = source->pixels;
+    for (size_t i = 0; i < pixels; i++, p += source->channels) {
+      uint32_t j = NearestFind(&table, p[0], p[1], p[2]);
+      nearest[j]++;
+      for (int k = 0; k < 3; k++) counts[j][k][p[k]]++;
+    }
+    MoveToMedians(counts, nearest, *count, palette);
+    filling = SplitWidest(counts, nearest, colours, count, palette);
+  }
+}
+
 int ComparePacked(const void *a, const void *b) {
   uint32_t x = PackedRgb(static_cast<const uint8_t *>(a)), y = PackedRgb(static_cast<const uint8_t *>(b));
   return x < y ? -1 : x > y;
@@ -215,6 +311,7 @@ QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, co
     Box boxes[256];
     int32_t count = MedianCut(&h, colours, boxes);
     Refine(&h, boxes, count, tableStorage, palette->colours);
+    RefineOnPixels(source, counts, tableStorage, colours, &count, palette->colours);
     palette->count = count;
     PaletteSortUnique(palette);
     status = QUANTIZE_OK;

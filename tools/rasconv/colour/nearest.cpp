@@ -61,6 +61,7 @@ void NearestStart(NearestTable *table, void *storage, const uint8_t (*palette)[3
   table->coarse.lengths = table->fine.lengths + NEAREST_CELLS;
   table->entries = table->coarse.lengths + NEAREST_COARSE_CELLS;
   table->used = 0;
+  table->lastColour = NEAREST_NONE;
   memset(table->fine.offsets, 0xFF, (NEAREST_CELLS + NEAREST_COARSE_CELLS) * sizeof(uint32_t));
 }
 

@@ -23,9 +23,12 @@ struct NearestTable {
   NearestCells fine, coarse;
   uint8_t *entries;
   uint32_t used;  // bytes of entries taken
+  // The last search's colour (0xRRGGBB; NEAREST_NONE before the first) and
+  // its answer: runs of one colour, common in flat areas, search once.
+  uint32_t lastColour, lastIndex;
 };
 static const uint32_t NEAREST_CELLS = 32768, NEAREST_COARSE_CELLS = 512;
-static const uint32_t NEAREST_UNMADE = 0xFFFFFFFFu;
+static const uint32_t NEAREST_UNMADE = 0xFFFFFFFFu, NEAREST_NONE = 0xFFFFFFFFu;
 
 // Bytes of the table's storage for up to `count` entries: at most 8.6 MiB.
 size_t NearestStorageSize(int32_t count);
@@ -35,6 +38,8 @@ void NearestStart(NearestTable *table, void *storage, const uint8_t (*palette)[3
 void NearestMakeCell(NearestTable *table, uint32_t cell);
 
 inline uint32_t NearestFind(NearestTable *table, int32_t r, int32_t g, int32_t b) {
+  uint32_t colour = static_cast<uint32_t>(r << 16 | g << 8 | b);
+  if (colour == table->lastColour) return table->lastIndex;
   uint32_t cell = static_cast<uint32_t>(r >> 3 << 10 | g >> 3 << 5 | b >> 3);
   if (table->fine.offsets[cell] == NEAREST_UNMADE) NearestMakeCell(table, cell);
   const uint8_t *e = table->entries + table->fine.offsets[cell];
@@ -50,6 +55,8 @@ inline uint32_t NearestFind(NearestTable *table, int32_t r, int32_t g, int32_t b
       best = *e;
     }
   }
+  table->lastColour = colour;
+  table->lastIndex = best;
   return best;
 }
 

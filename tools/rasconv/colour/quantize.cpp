@@ -57,9 +57,54 @@ void MapNearest(const QuantizeSource *source, NearestTable *table, uint8_t *indi
 
 inline int32_t Clamp(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
-// Floyd-Steinberg error diffusion, serpentine (rows alternate direction, so
-// that the error does not drift one way).  Errors are kept in sixteenths in
-// two rows of width + 2 pixels: the current row and the next.
+// How busy the picture is around pixel (x, y): the sum over its channels of
+// the absolute second differences across and down (edges of the image
+// repeat their pixel).  0 on a flat area or a straight ramp.
+int32_t Activity(const QuantizeSource *source, int32_t x, int32_t y, const uint8_t *p) {
+  size_t step = static_cast<size_t>(source->channels), row = step * static_cast<size_t>(source->width);
+  const uint8_t *left = x > 0 ? p - step : p, *right = x + 1 < source->width ? p + step : p;
+  const uint8_t *up = y > 0 ? p - row : p, *down = y + 1 < source->height ? p + row : p;
+  int32_t activity = 0;
+  for (int k = 0; k < 3; k++) {
+    int32_t across = 2 * p[k] - left[k] - right[k], along = 2 * p[k] - up[k] - down[k];
+    activity += (across < 0 ? -across : across) + (along < 0 ? -along : along);
+  }
+  return activity;
+}
+
+}  // namespace
+
+int32_t QuantizeDiffusedShare(int32_t activity, int32_t error) {
+  int32_t limit = DIFFUSE_ACTIVITY_BASE + DIFFUSE_ACTIVITY_PER_ERROR * error;
+  return activity >= limit ? 0 : 16 - activity * 16 / limit;
+}
+
+namespace {
+
+inline int32_t SquaredDistance(const int32_t *v, const uint8_t *q) {
+  int32_t a = v[0] - q[0], b = v[1] - q[1], c = v[2] - q[2];
+  return a * a + b * b + c * c;
+}
+
+// The share of its error that a pixel passes on (quantize.h): none where
+// the entry chosen for it with the carried error is much farther from that
+// colour than the pixel's own nearest entry is from the pixel (the palette
+// cannot follow the error there: passing it on would only smear it), else
+// by how flat the picture is around it for the size of its error.
+int32_t Share(const QuantizeSource *source, NearestTable *table, int32_t x, int32_t y, const uint8_t *p,
+              const int32_t *v, uint32_t j) {
+  int32_t own[3] = {p[0], p[1], p[2]};
+  int32_t plain = SquaredDistance(own, table->palette[NearestFind(table, own[0], own[1], own[2])]);
+  if (SquaredDistance(v, table->palette[j]) > DIFFUSE_KEEP_RATIO * plain + DIFFUSE_KEEP_MARGIN) return 0;
+  int32_t error = 0;
+  for (int k = 0; k < 3; k++) error += v[k] > table->palette[j][k] ? v[k] - table->palette[j][k] : table->palette[j][k] - v[k];
+  return QuantizeDiffusedShare(Activity(source, x, y, p), error);
+}
+
+// Serpentine error diffusion (rows alternate direction, so that the error
+// does not drift one way), limited where it buys little (Share).  Errors
+// are kept in sixteenths in two rows of width + 2 pixels: the current row
+// and the next.
 void MapDiffused(const QuantizeSource *source, NearestTable *table, int32_t *errors, uint8_t *indices) {
   int32_t w = source->width;
   size_t rowErrors = (static_cast<size_t>(w) + 2) * 3;
@@ -77,12 +122,13 @@ void MapDiffused(const QuantizeSource *source, NearestTable *table, int32_t *err
       for (int k = 0; k < 3; k++) v[k] = Clamp(p[k] + ((e[k] + 8) >> 4));
       uint32_t j = NearestFind(table, v[0], v[1], v[2]);
       indices[at] = static_cast<uint8_t>(j);
+      int32_t share = Share(source, table, x, y, p, v, j);
       for (int k = 0; k < 3; k++) {
-        int32_t err = v[k] - table->palette[j][k];
-        ahead[k] += 7 * err;
-        below[k - 3 * dir] += 3 * err;
-        below[k] += 5 * err;
-        below[k + 3 * dir] += err;
+        int32_t err = (v[k] - table->palette[j][k]) * share / 16;
+        ahead[k] += DIFFUSE_AHEAD * err;
+        below[k - 3 * dir] += DIFFUSE_BELOW_BEHIND * err;
+        below[k] += DIFFUSE_BELOW * err;
+        below[k + 3 * dir] += DIFFUSE_BELOW_AHEAD * err;
       }
     }
     int32_t *t = current;
@@ -112,25 +158,43 @@ QuantizeStatus MapPixels(const QuantizeSource *source, const QuantizePalette *pa
   return status;
 }
 
+// The source's checks and sizes: the pixels as the caller declares them,
+// and the two rows of diffused error (width + 2 pixels of three 32-bit sums
+// each) when `dither`.
+QuantizeStatus CheckSource(const QuantizeSource *source, const uint8_t *indices, bool dither, uint32_t *errorBytes) {
+  if (!source || !source->pixels || !indices || source->width < 1 || source->height < 1 ||
+      (source->channels != 3 && source->channels != 4))
+    return QUANTIZE_BAD_ARGUMENT;
+  uint32_t row = 0, bytes = 0;
+  *errorBytes = 0;
+  if (!SizeMul(static_cast<uint32_t>(source->width), static_cast<uint32_t>(source->channels), &row) ||
+      !SizeMul(row, static_cast<uint32_t>(source->height), &bytes) ||
+      (dither && !SizeMul(static_cast<uint32_t>(source->width) + 2, 6 * sizeof(int32_t), errorBytes)))
+    return QUANTIZE_TOO_LARGE;
+  return QUANTIZE_OK;
+}
+
 }  // namespace
 
 QuantizeStatus Quantize(const QuantizeSource *source, int32_t colours, bool dither,
                         const QuantizeAllocator *allocator, uint8_t *indices, QuantizePalette *palette) {
   if (!palette) return QUANTIZE_BAD_ARGUMENT;
   memset(palette, 0, sizeof *palette);
-  if (!source || !source->pixels || !indices || source->width < 1 || source->height < 1 ||
-      (source->channels != 3 && source->channels != 4) || colours < 2 || colours > 256)
-    return QUANTIZE_BAD_ARGUMENT;
-  // Sizes first: the pixels as the caller declares them, and the two rows of
-  // diffused error (width + 2 pixels of three 32-bit sums each).
-  uint32_t row = 0, bytes = 0, errorBytes = 0;
-  if (!SizeMul(static_cast<uint32_t>(source->width), static_cast<uint32_t>(source->channels), &row) ||
-      !SizeMul(row, static_cast<uint32_t>(source->height), &bytes) ||
-      (dither && !SizeMul(static_cast<uint32_t>(source->width) + 2, 6 * sizeof(int32_t), &errorBytes)))
-    return QUANTIZE_TOO_LARGE;
+  if (colours < 2 || colours > 256) return QUANTIZE_BAD_ARGUMENT;
+  uint32_t errorBytes = 0;
+  QuantizeStatus status = CheckSource(source, indices, dither, &errorBytes);
+  if (status != QUANTIZE_OK) return status;
   if (ExactColours(source, colours, indices, palette)) return QUANTIZE_OK;
-  QuantizeStatus status = AdaptivePalette(source, colours, allocator, palette);
+  status = AdaptivePalette(source, colours, allocator, palette);
   if (status == QUANTIZE_OK) status = MapPixels(source, palette, errorBytes, allocator, indices);
   if (status != QUANTIZE_OK) memset(palette, 0, sizeof *palette);
   return status;
+}
+
+QuantizeStatus QuantizeMap(const QuantizeSource *source, const QuantizePalette *palette, bool dither,
+                           const QuantizeAllocator *allocator, uint8_t *indices) {
+  if (!palette || palette->count < 1 || palette->count > 256) return QUANTIZE_BAD_ARGUMENT;
+  uint32_t errorBytes = 0;
+  QuantizeStatus status = CheckSource(source, indices, dither, &errorBytes);
+  return status == QUANTIZE_OK ? MapPixels(source, palette, errorBytes, allocator, indices) : status;
 }

@@ -4,22 +4,45 @@
 //
 // Colour reduction for the indexed depths: an adaptive palette of at most N
 // colours for a true-colour image, and the palette index of every pixel,
-// with Floyd-Steinberg error diffusion or plain nearest-colour mapping.
+// with limited error diffusion or plain nearest-colour mapping.
 //
 // An image with at most N distinct colours gets exactly its colours and
 // every pixel keeps its colour.  Otherwise the palette comes from a variance
 // median cut of a 6-bit-per-channel histogram, refined by a few k-means
-// rounds.  Either way the palette is sorted by 0xRRGGBB, so that it does not
-// depend on where in the image a colour first appears.
+// rounds over the histogram's cells and then two k-medians rounds over the
+// pixels (each entry moves to the per-channel median of the pixels nearest
+// to it, which lowers the mean absolute error the k-means rounds leave).
+// Where the cut ran out of cells before it had N boxes (few colours packed
+// in few cells, as in a smooth gradient), those rounds also split the
+// entries whose pixels spread most, until the palette is full or nothing
+// is left to split (up to eight rounds).
+// Either way the palette is sorted by 0xRRGGBB, so that it does not depend
+// on where in the image a colour first appears.
+//
+// The diffusion is Floyd-Steinberg's (7/16 ahead, 3/16, 5/16 and 1/16
+// below), serpentine, but limited to where it pays: plain mapping already
+// gives the least error per pixel, and dithering is worth its noise only
+// where the picture is flat enough for bands to show.  A pixel takes all of
+// the error carried to it and passes on a share of its own error:
+//   - none when the entry chosen for it (the carried error added) is much
+//     farther from that colour than its own nearest entry is from the pixel
+//     (squared, more than DIFFUSE_KEEP_RATIO times plus DIFFUSE_KEEP_MARGIN):
+//     the palette cannot follow the error there, and passing it on would
+//     only smear it into streaks;
+//   - else 16/16 on a flat area or a ramp, falling evenly to none as the
+//     pixel's activity (the absolute second differences of its channels,
+//     across and down) reaches DIFFUSE_ACTIVITY_BASE plus
+//     DIFFUSE_ACTIVITY_PER_ERROR times its error (summed over its channels):
+//     busy areas hide bands by their own detail, unless the error is large.
 //
 // Portable (no operating system), single-threaded and deterministic: the
 // same pixels, count and mode give the same palette and indices every time.
 // Work memory does not grow with the image's height: while the palette is
-// built, 8.25 MiB for the histogram and its cell lists and up to 8.3 MiB for
-// the nearest-colour table (0.7 MiB at 16 colours), 16.6 MiB in all at 256;
-// while pixels are mapped, the table and 24 bytes per column of diffused
-// error.  All of it comes from the allocator and is returned before Quantize
-// returns.
+// built, 8.25 MiB for the histogram and its cell lists (the k-medians
+// rounds reuse its counts) and up to 8.3 MiB for the nearest-colour table
+// (0.7 MiB at 16 colours), 16.6 MiB in all at 256; while pixels are mapped,
+// the table and 24 bytes per column of diffused error.  All of it comes
+// from the allocator and is returned before Quantize returns.
 #ifndef RASCONV_QUANTIZE_H
 #define RASCONV_QUANTIZE_H
 
@@ -27,12 +50,30 @@
 
 #include "tools/rasconv/colour/quantize_types.h"
 
+// The diffusion's weights in sixteenths: the next pixel of the row, and the
+// three below it (behind, straight below and ahead, in the row's direction).
+static const int32_t DIFFUSE_AHEAD = 7, DIFFUSE_BELOW_BEHIND = 3, DIFFUSE_BELOW = 5, DIFFUSE_BELOW_AHEAD = 1;
+// Where a pixel passes on none of its error (see above).
+static const int32_t DIFFUSE_KEEP_RATIO = 4, DIFFUSE_KEEP_MARGIN = 32;
+static const int32_t DIFFUSE_ACTIVITY_BASE = 32, DIFFUSE_ACTIVITY_PER_ERROR = 4;
+
+// Sixteenths of its own error that a pixel of this activity and error (the
+// sum over its channels of |colour with carried error - entry|) passes on
+// when the palette follows it.
+int32_t QuantizeDiffusedShare(int32_t activity, int32_t error);
+
 // Reduces the image to at most `colours` (2..256) colours and writes one
 // index per pixel to `indices` (width * height bytes, rows top first).
-// With `dither`, error diffusion (Floyd-Steinberg, serpentine) spreads each
-// pixel's error to its neighbours; the exact case never dithers.  On any
-// status but QUANTIZE_OK the palette is empty and the indices undefined.
+// With `dither`, the limited error diffusion above; the exact case never
+// dithers.  On any status but QUANTIZE_OK the palette is empty and the
+// indices undefined.
 QuantizeStatus Quantize(const QuantizeSource *source, int32_t colours, bool dither,
                         const QuantizeAllocator *allocator, uint8_t *indices, QuantizePalette *palette);
+
+// Maps the image onto a given palette (1..256 entries, any order), with the
+// same diffusion as Quantize when `dither`, else to the nearest entry (ties
+// to the lowest index).  The image's colours play no part in the palette.
+QuantizeStatus QuantizeMap(const QuantizeSource *source, const QuantizePalette *palette, bool dither,
+                           const QuantizeAllocator *allocator, uint8_t *indices);
 
 #endif
