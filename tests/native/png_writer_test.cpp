@@ -1,7 +1,7 @@
 // The PNG writer read back through zlib: every thread count, widths from 1
 // to thousands, one row and odd heights, each depth and colour type, blocks
-// made small so that the ring wraps many times; the filter choice and the
-// run-length retry on their own; a sink that fails at byte k, and every
+// made small so that the ring wraps many times; the filter choice, across
+// block boundaries too, and the run-length retry on their own; a sink that fails at byte k, and every
 // allocation and thread start failing in turn, each reported with nothing
 // left held and no thread left running.
 #include <dirent.h>
@@ -213,6 +213,39 @@ TEST_F(PngWriterTest, FilterWithTheSmallestSumIsChosen) {
       ASSERT_EQ(PngRead(sink.bytes, &image), "");
       EXPECT_EQ(image.rows, rows);
       EXPECT_EQ(image.filters[1], c.filter);
+    }
+}
+
+// A block's first row is filtered against the last row of the block before
+// it, as on one stream: every row's filter is the one the single-stream
+// writer picks, whatever the threads and the blocks.  Rows that repeat
+// (with grain) make Up the one filter of cost zero at every boundary.
+TEST_F(PngWriterTest, BlocksFilterTheirFirstRowAgainstTheRowAbove) {
+  const uint8_t UP = 2;
+  for (PngColour colour : {PNG_GREY, PNG_RGB})
+    for (bool repeated : {false, true}) {
+      Shape s = {301, 700, 8, colour};
+      Rows rows = MakeRows(s, false);
+      if (repeated) std::fill(rows.begin() + 1, rows.end(), rows[0]);
+      Sink serial;
+      ASSERT_TRUE(Write(s, rows, {6, 1, PNG_BLOCK_BYTES}, &serial));
+      PngImage one;
+      ASSERT_EQ(PngRead(serial.bytes, &one), "");
+      if (repeated) EXPECT_EQ(std::count(one.filters.begin(), one.filters.end(), UP), 699);
+      for (int threads : {2, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << "colour " << colour << (repeated ? ", rows repeated, " : ", ") << threads
+                                        << " threads");
+        Sink sink;
+        ASSERT_TRUE(Write(s, rows, {6, threads, WINDOW_BLOCKS}, &sink));
+        PngImage image;
+        ASSERT_EQ(PngRead(sink.bytes, &image), "");
+        EXPECT_EQ(image.rows, rows);
+        ASSERT_EQ(image.filters.size(), one.filters.size());
+        size_t y = static_cast<size_t>(std::mismatch(image.filters.begin(), image.filters.end(), one.filters.begin()).first -
+                                       image.filters.begin());
+        EXPECT_EQ(y, image.filters.size()) << "row " << y << " has filter " << int{image.filters[y]} << ", one stream's "
+                                           << int{one.filters[y]};
+      }
     }
 }
 
