@@ -16,9 +16,21 @@ const uint32_t IDAT_SIZE = 256 * 1024;  // bytes of one IDAT chunk
 const uint32_t WINDOW = 32 * 1024;      // deflate's window: the dictionary of a block
 const int MAX_THREADS = 64;
 
-// zlib's memory comes from the same failable source as the rest.
-voidpf ZAlloc(voidpf, uInt items, uInt size) { return FailableAllocZeroed(items, size); }
-void ZFree(voidpf, voidpf block) { FailableFree(block); }
+// zlib's memory comes from the same failable source as the rest, each block
+// a cache line clear of its neighbours: the workers' streams are opened one
+// after another on the calling thread, and the two ends of zlib's state hold
+// counters that a worker writes for every byte and every symbol it makes.
+const size_t APART = 64;
+
+voidpf ZAlloc(voidpf, uInt items, uInt size) {
+  if (size && items > (SIZE_MAX - 2 * APART) / size) return nullptr;
+  uint8_t *block = static_cast<uint8_t *>(FailableAllocZeroed(1, static_cast<size_t>(items) * size + 2 * APART));
+  return block ? block + APART : nullptr;
+}
+
+void ZFree(voidpf, voidpf block) {
+  if (block) FailableFree(static_cast<uint8_t *>(block) - APART);
+}
 
 // ---- blocks ----
 
