@@ -11,12 +11,27 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "tests/native/png_reference.h"
 #include "gtest/gtest.h"
 #include "tests/support/failable_counting.h"
 #include "tools/rasconv/writers/png_writer.h"
+
+// The program is linked with the writer's pthread_mutex_init and
+// pthread_cond_init wrapped (tests/native/CMakeLists.txt): they are counted.
+std::atomic<int> locksMade{0};
+extern "C" int __real_pthread_mutex_init(pthread_mutex_t *m, const pthread_mutexattr_t *a);
+extern "C" int __real_pthread_cond_init(pthread_cond_t *c, const pthread_condattr_t *a);
+extern "C" int __wrap_pthread_mutex_init(pthread_mutex_t *m, const pthread_mutexattr_t *a) {
+  locksMade++;
+  return __real_pthread_mutex_init(m, a);
+}
+extern "C" int __wrap_pthread_cond_init(pthread_cond_t *c, const pthread_condattr_t *a) {
+  locksMade++;
+  return __real_pthread_cond_init(c, a);
+}
 
 namespace {
 
@@ -278,6 +293,26 @@ TEST_F(PngWriterTest, RunLengthRetryKeepsTheSmallerPiece) {
     PngImage image;
     ASSERT_EQ(PngRead(sink.bytes, &image), "");
     EXPECT_EQ(image.idat.size(), std::min(sizes[0], sizes[1])) << (flat ? "flat" : "photo-like");
+  }
+}
+
+// A lock and its two conditions only where workers run: none on one thread,
+// none for an image of one block (600 x 200 colour) whatever the threads
+// asked, all three once a second block starts the workers.
+TEST_F(PngWriterTest, NoLockWhereNoWorkerRuns) {
+  struct Case {
+    Shape shape;
+    int threads, made;
+  } cases[] = {{{600, 200, 8, PNG_RGB}, 1, 0}, {{600, 200, 8, PNG_RGB}, 8, 0}, {{600, 400, 8, PNG_RGB}, 1, 0},
+               {{600, 400, 8, PNG_RGB}, 8, 3}, {{1, 1, 1, PNG_GREY}, 64, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.shape.width << " x " << c.shape.height << ", " << c.threads << " threads");
+    Rows rows = MakeRows(c.shape, false);
+    Sink sink;
+    int before = locksMade;
+    ASSERT_TRUE(Write(c.shape, rows, {6, c.threads, PNG_BLOCK_BYTES}, &sink));
+    EXPECT_EQ(locksMade - before, c.made);
+    ExpectImage(sink, c.shape, rows);
   }
 }
 
