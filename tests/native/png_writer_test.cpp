@@ -1,9 +1,10 @@
 // The PNG writer read back through zlib: every thread count, widths from 1
 // to thousands, one row and odd heights, each depth and colour type, blocks
 // made small so that the ring wraps many times; the filter choice, across
-// block boundaries too, and the run-length retry on their own; a sink that fails at byte k, and every
-// allocation and thread start failing in turn, each reported with nothing
-// left held and no thread left running.
+// block boundaries too, and the run-length retry on their own; no lock
+// where no worker runs; a sink that fails at byte k, and every allocation
+// and thread start failing in turn, each reported with nothing left held and
+// no thread left running.
 #include <dirent.h>
 #include <pthread.h>
 #include <string.h>
