@@ -1,9 +1,10 @@
 // The PNG writer read back through zlib: every thread count, widths from 1
 // to thousands, one row and odd heights, each depth and colour type, blocks
-// made small so that the ring wraps many times; the filter choice and the
-// run-length retry on their own; a sink that fails at byte k, and every
-// allocation and thread start failing in turn, each reported with nothing
-// left held and no thread left running.
+// made small so that the ring wraps many times; the filter choice, across
+// block boundaries too, and the run-length retry on their own; no lock
+// where no worker runs; a sink that fails at byte k, and every allocation
+// and thread start failing in turn, each reported with nothing left held and
+// no thread left running.
 #include <dirent.h>
 #include <pthread.h>
 #include <string.h>
@@ -11,17 +12,33 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "tests/native/png_reference.h"
 #include "gtest/gtest.h"
-#include "tools/rasconv/base/failable.h"
+#include "tests/support/failable_counting.h"
 #include "tools/rasconv/writers/png_writer.h"
+
+// The program is linked with the writer's pthread_mutex_init and
+// pthread_cond_init wrapped (tests/native/CMakeLists.txt): they are counted.
+std::atomic<int> locksMade{0};
+extern "C" int __real_pthread_mutex_init(pthread_mutex_t *m, const pthread_mutexattr_t *a);
+extern "C" int __real_pthread_cond_init(pthread_cond_t *c, const pthread_condattr_t *a);
+extern "C" int __wrap_pthread_mutex_init(pthread_mutex_t *m, const pthread_mutexattr_t *a) {
+  locksMade++;
+  return __real_pthread_mutex_init(m, a);
+}
+extern "C" int __wrap_pthread_cond_init(pthread_cond_t *c, const pthread_condattr_t *a) {
+  locksMade++;
+  return __real_pthread_cond_init(c, a);
+}
 
 namespace {
 
 using Rows = std::vector<std::vector<uint8_t>>;
 const size_t NEVER = SIZE_MAX;
+const uint32_t WINDOW_BLOCKS = 1;  // the smallest blocks a writer makes: a window's worth of rows
 
 struct Sink {
   std::vector<uint8_t> bytes;
@@ -82,9 +99,9 @@ Rows MakeRows(const Shape &s, bool flat) {
 
 // Writes the rows (the first `deliver` of them, the rest left to Finish)
 // and says whether the writer reported success.
-bool Write(const Shape &s, const Rows &rows, int threads, int level, Sink *sink, size_t deliver = NEVER) {
+bool Write(const Shape &s, const Rows &rows, PngCompression how, Sink *sink, size_t deliver = NEVER) {
   PngFormat f = Format(s);
-  PngWriter *w = PngWriterBegin(&f, level, threads, Take, sink);
+  PngWriter *w = PngWriterBegin(&f, &how, Take, sink);
   if (!w) return false;
   for (size_t y = 0; y < rows.size() && y < deliver; y++)
     if (!PngWriterRow(w, rows[y].data())) {
@@ -121,10 +138,7 @@ class PngWriterTest : public ::testing::Test {
     FailableFailRequest(-1);
     blocks = FailableBlocksHeld();
   }
-  void TearDown() override {
-    PngWriterTune(0);
-    FailableFailRequest(-1);
-  }
+  void TearDown() override { FailableFailRequest(-1); }
   // Nothing of the writer held, and no thread of its own left.
   void ExpectReleased(const char *what) {
     EXPECT_EQ(FailableBlocksHeld(), blocks) << what;
@@ -146,7 +160,6 @@ const Shape FORMATS[] = {{0, 0, 1, PNG_GREY},    {0, 0, 4, PNG_GREY},    {0, 0, 
 const uint32_t SIZES[][2] = {{1, 1}, {1, 3}, {2, 1}, {5, 37}, {64, 1}, {64, 1001}, {333, 301}, {3001, 37}, {3001, 1}};
 
 TEST_F(PngWriterTest, RowsReadBackForEveryThreadCountSizeAndFormat) {
-  PngWriterTune(1);  // the smallest blocks: a window's worth of rows
   for (int threads = 1; threads <= 8; threads++)
     for (const Shape &format : FORMATS)
       for (const auto &size : SIZES) {
@@ -156,7 +169,7 @@ TEST_F(PngWriterTest, RowsReadBackForEveryThreadCountSizeAndFormat) {
                                         << s.colour << ", " << threads << " threads");
         Rows rows = MakeRows(s, threads % 2 == 0);
         Sink sink;
-        ASSERT_TRUE(Write(s, rows, threads, 1, &sink));
+        ASSERT_TRUE(Write(s, rows, {1, threads, WINDOW_BLOCKS}, &sink));
         ExpectImage(sink, s, rows);
         ExpectReleased("after the image");
       }
@@ -182,7 +195,7 @@ TEST_F(PngWriterTest, RealBlockSizesLevelsAndMissingRows) {
                                     << " threads, level " << c.level);
     Rows rows = MakeRows(c.shape, false);
     Sink sink;
-    ASSERT_TRUE(Write(c.shape, rows, c.threads, c.level, &sink, c.deliver));
+    ASSERT_TRUE(Write(c.shape, rows, {c.level, c.threads, PNG_BLOCK_BYTES}, &sink, c.deliver));
     if (c.deliver != NEVER)
       for (size_t y = c.deliver; y < rows.size(); y++) std::fill(rows[y].begin(), rows[y].end(), 0);
     ExpectImage(sink, c.shape, rows);
@@ -211,11 +224,44 @@ TEST_F(PngWriterTest, FilterWithTheSmallestSumIsChosen) {
       SCOPED_TRACE(testing::Message() << c.what << ", " << threads << " threads");
       Rows rows = {std::vector<uint8_t>(c.up, c.up + 8), std::vector<uint8_t>(c.row, c.row + 8)};
       Sink sink;
-      ASSERT_TRUE(Write(s, rows, threads, 6, &sink));
+      ASSERT_TRUE(Write(s, rows, {6, threads, PNG_BLOCK_BYTES}, &sink));
       PngImage image;
       ASSERT_EQ(PngRead(sink.bytes, &image), "");
       EXPECT_EQ(image.rows, rows);
       EXPECT_EQ(image.filters[1], c.filter);
+    }
+}
+
+// A block's first row is filtered against the last row of the block before
+// it, as on one stream: every row's filter is the one the single-stream
+// writer picks, whatever the threads and the blocks.  Rows that repeat
+// (with grain) make Up the one filter of cost zero at every boundary.
+TEST_F(PngWriterTest, BlocksFilterTheirFirstRowAgainstTheRowAbove) {
+  const uint8_t UP = 2;
+  for (PngColour colour : {PNG_GREY, PNG_RGB})
+    for (bool repeated : {false, true}) {
+      Shape s = {301, 700, 8, colour};
+      Rows rows = MakeRows(s, false);
+      if (repeated) std::fill(rows.begin() + 1, rows.end(), rows[0]);
+      Sink serial;
+      ASSERT_TRUE(Write(s, rows, {6, 1, PNG_BLOCK_BYTES}, &serial));
+      PngImage one;
+      ASSERT_EQ(PngRead(serial.bytes, &one), "");
+      if (repeated) EXPECT_EQ(std::count(one.filters.begin(), one.filters.end(), UP), 699);
+      for (int threads : {2, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << "colour " << colour << (repeated ? ", rows repeated, " : ", ") << threads
+                                        << " threads");
+        Sink sink;
+        ASSERT_TRUE(Write(s, rows, {6, threads, WINDOW_BLOCKS}, &sink));
+        PngImage image;
+        ASSERT_EQ(PngRead(sink.bytes, &image), "");
+        EXPECT_EQ(image.rows, rows);
+        ASSERT_EQ(image.filters.size(), one.filters.size());
+        size_t y = static_cast<size_t>(std::mismatch(image.filters.begin(), image.filters.end(), one.filters.begin()).first -
+                                       image.filters.begin());
+        EXPECT_EQ(y, image.filters.size()) << "row " << y << " has filter " << int{image.filters[y]} << ", one stream's "
+                                           << int{one.filters[y]};
+      }
     }
 }
 
@@ -244,10 +290,30 @@ TEST_F(PngWriterTest, RunLengthRetryKeepsTheSmallerPiece) {
     }
     EXPECT_NE(sizes[0] < sizes[1], flat) << "run-length matching wins on the flat image only";
     Sink sink;
-    ASSERT_TRUE(Write(s, rows, 2, 6, &sink));
+    ASSERT_TRUE(Write(s, rows, {6, 2, PNG_BLOCK_BYTES}, &sink));
     PngImage image;
     ASSERT_EQ(PngRead(sink.bytes, &image), "");
     EXPECT_EQ(image.idat.size(), std::min(sizes[0], sizes[1])) << (flat ? "flat" : "photo-like");
+  }
+}
+
+// A lock and its two conditions only where workers run: none on one thread,
+// none for an image of one block (600 x 200 colour) whatever the threads
+// asked, all three once a second block starts the workers.
+TEST_F(PngWriterTest, NoLockWhereNoWorkerRuns) {
+  struct Case {
+    Shape shape;
+    int threads, made;
+  } cases[] = {{{600, 200, 8, PNG_RGB}, 1, 0}, {{600, 200, 8, PNG_RGB}, 8, 0}, {{600, 400, 8, PNG_RGB}, 1, 0},
+               {{600, 400, 8, PNG_RGB}, 8, 3}, {{1, 1, 1, PNG_GREY}, 64, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.shape.width << " x " << c.shape.height << ", " << c.threads << " threads");
+    Rows rows = MakeRows(c.shape, false);
+    Sink sink;
+    int before = locksMade;
+    ASSERT_TRUE(Write(c.shape, rows, {6, c.threads, PNG_BLOCK_BYTES}, &sink));
+    EXPECT_EQ(locksMade - before, c.made);
+    ExpectImage(sink, c.shape, rows);
   }
 }
 
@@ -256,7 +322,8 @@ TEST_F(PngWriterTest, ShapesWithoutRowsOrTooWideAreRefused) {
   for (const Shape &s : shapes) {
     PngFormat f = Format(s);
     Sink sink;
-    EXPECT_EQ(PngWriterBegin(&f, 6, 4, Take, &sink), nullptr) << s.width << " x " << s.height;
+    PngCompression how = {6, 4, PNG_BLOCK_BYTES};
+    EXPECT_EQ(PngWriterBegin(&f, &how, Take, &sink), nullptr) << s.width << " x " << s.height;
     EXPECT_TRUE(sink.bytes.empty());
     ExpectReleased("refused");
   }
@@ -271,17 +338,17 @@ const SweepRun SWEEP_RUNS[] = {{{64, 701, 8, PNG_RGB}, 1}, {{64, 701, 8, PNG_RGB
                           {{64, 701, 8, PNG_RGB}, 8}};
 
 TEST_F(PngWriterTest, SinkFailingAtAnyByteIsReported) {
-  PngWriterTune(1);
   for (const SweepRun &r : SWEEP_RUNS) {
     Rows rows = MakeRows(r.shape, false);
+    PngCompression how = {1, r.threads, WINDOW_BLOCKS};
     Sink whole;
-    ASSERT_TRUE(Write(r.shape, rows, r.threads, 1, &whole));
+    ASSERT_TRUE(Write(r.shape, rows, how, &whole));
     size_t size = whole.bytes.size();
     for (size_t k = 0; k < size; k += k < 64 ? 1 : size / 61) {
       SCOPED_TRACE(testing::Message() << r.threads << " threads, sink fails at byte " << k << " of " << size);
       Sink sink;
       sink.failAt = k;
-      EXPECT_FALSE(Write(r.shape, rows, r.threads, 1, &sink));
+      EXPECT_FALSE(Write(r.shape, rows, how, &sink));
       EXPECT_EQ(sink.callsAfterFailure, 0);
       EXPECT_TRUE(std::equal(sink.bytes.begin(), sink.bytes.end(), whole.bytes.begin()));
       ExpectReleased("after the failed sink");
@@ -291,18 +358,18 @@ TEST_F(PngWriterTest, SinkFailingAtAnyByteIsReported) {
 
 // Every allocation (zlib's included) and every thread start fails in turn.
 TEST_F(PngWriterTest, EachAllocationOrThreadStartFailingIsReported) {
-  PngWriterTune(1);
   for (const SweepRun &r : SWEEP_RUNS) {
     Rows rows = MakeRows(r.shape, true);
+    PngCompression how = {1, r.threads, WINDOW_BLOCKS};
     Sink whole;
     FailableFailRequest(-1);
-    ASSERT_TRUE(Write(r.shape, rows, r.threads, 1, &whole));
+    ASSERT_TRUE(Write(r.shape, rows, how, &whole));
     long requests = FailableRequests();
     for (long n = 0; n < requests; n++) {
       SCOPED_TRACE(testing::Message() << r.threads << " threads, request " << n << " of " << requests << " fails");
       FailableFailRequest(n);
       Sink sink;
-      EXPECT_FALSE(Write(r.shape, rows, r.threads, 1, &sink));
+      EXPECT_FALSE(Write(r.shape, rows, how, &sink));
       FailableFailRequest(-1);
       ExpectReleased("after the failed request");
     }

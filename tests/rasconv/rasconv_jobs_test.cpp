@@ -19,7 +19,7 @@
 
 #include "support/scratch_dir.h"
 #include "tests/rasconv/redirect.h"
-#include "tools/rasconv/base/failable.h"
+#include "tests/support/failable_counting.h"
 #include "tools/rasconv/run/job_text.h"
 #include "tools/rasconv/run/jobs.h"
 #include "tools/rasconv/run/messages.h"

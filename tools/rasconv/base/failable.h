@@ -1,7 +1,12 @@
 // Memory and threads that say when they fail, for code built without
 // exceptions: an allocation returns null, a thread start returns false
-// (std::thread and operator new would end the process instead).  A test can
-// make one request fail and can count what is still held.
+// (std::thread and operator new would end the process instead).
+//
+// The functions are linked by the program, not by the commands' library:
+// rasconv takes the plain ones (base/failable.cpp, nothing but the C
+// runtime and pthreads), test programs a counting twin that can make any one
+// request fail (tests/support/failable_counting.h).  The shipped program
+// carries no counter and no switch.
 #ifndef RASCONV_FAILABLE_H
 #define RASCONV_FAILABLE_H
 
@@ -19,14 +24,5 @@ struct FailableThread {
 // Starts run(argument) on a new thread; false when no thread could start.
 bool FailableThreadStart(FailableThread *t, void *(*run)(void *), void *argument);
 void FailableThreadJoin(FailableThread *t);
-
-// For tests: from now on, request number n (0 the next; allocations and
-// thread starts counted together, on every thread) fails, or none for -1.
-void FailableFailRequest(long n);
-// Requests since the last FailableFailRequest.
-long FailableRequests();
-// Blocks allocated and not freed, and threads started and not joined.
-long FailableBlocksHeld();
-long FailableThreadsHeld();
 
 #endif

@@ -39,8 +39,8 @@ bool BeginPng(ImageOutput *w, const ImageOutputPlan *plan) {
   if (w->held) f.paletteCount = 1 << c->depth;  // entries beyond the map are zero: black
   for (int32_t i = c->count; i < f.paletteCount; i++) memset(f.palette[i], 0, 3);
   w->highest = -1;
-  w->png = w->held ? PngWriterBegin(&f, plan->level, plan->threads, PngHoldWrite, &w->hold)
-                   : PngWriterBegin(&f, plan->level, plan->threads, WriteOut, &w->file);
+  PngCompression how = {plan->level, plan->threads, PNG_BLOCK_BYTES};
+  w->png = w->held ? PngWriterBegin(&f, &how, PngHoldWrite, &w->hold) : PngWriterBegin(&f, &how, WriteOut, &w->file);
   if (!w->png) return Fail(w);
   if (c->depth <= 8 || (c->rgbOrder && c->depth == 24)) return true;  // rows go as they are
   uint32_t bytes = 0;  // colours reordered, red first, alpha last

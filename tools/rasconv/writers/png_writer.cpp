@@ -15,15 +15,22 @@ namespace {
 const uint32_t IDAT_SIZE = 256 * 1024;  // bytes of one IDAT chunk
 const uint32_t WINDOW = 32 * 1024;      // deflate's window: the dictionary of a block
 const int MAX_THREADS = 64;
-// About the bytes of rows one worker takes at a time.  An image of one
-// block is deflated on the calling thread: from two blocks on, two threads
-// already beat one (600 x 600 colour: 0.08 s against 0.12 s).
-const uint32_t BLOCK_SIZE = 512 * 1024;
-uint32_t blockBytes = BLOCK_SIZE;
 
-// zlib's memory comes from the same failable source as the rest.
-voidpf ZAlloc(voidpf, uInt items, uInt size) { return FailableAllocZeroed(items, size); }
-void ZFree(voidpf, voidpf block) { FailableFree(block); }
+// zlib's memory comes from the same failable source as the rest, each block
+// a cache line clear of its neighbours: the workers' streams are opened one
+// after another on the calling thread, and the two ends of zlib's state hold
+// counters that a worker writes for every byte and every symbol it makes.
+const size_t APART = 64;
+
+voidpf ZAlloc(voidpf, uInt items, uInt size) {
+  if (size && items > (SIZE_MAX - 2 * APART) / size) return nullptr;
+  uint8_t *block = static_cast<uint8_t *>(FailableAllocZeroed(1, static_cast<size_t>(items) * size + 2 * APART));
+  return block ? block + APART : nullptr;
+}
+
+void ZFree(voidpf, voidpf block) {
+  if (block) FailableFree(static_cast<uint8_t *>(block) - APART);
+}
 
 // ---- blocks ----
 
@@ -71,48 +78,71 @@ bool FilterBlock(const RowShape *s, Block *b, const uint8_t *zeros) {
   return true;
 }
 
-// One raw deflate piece of the block's input with the given strategy, into
-// a buffer of its own; false when zlib or memory fails.
-bool DeflatePiece(const Block *b, int level, int strategy, uint8_t **out, uint32_t *length) {
-  *out = nullptr;
+// The raw deflate stream of one thread, made once and reset for every
+// piece (zlib's reset leaves it as a new one), so that a block costs no
+// set-up of zlib's tables and window.
+struct Deflater {
   z_stream z;
-  memset(&z, 0, sizeof z);
-  z.zalloc = ZAlloc;
-  z.zfree = ZFree;
-  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK) return false;
+  bool open;
+};
+
+bool DeflaterOpen(Deflater *d, int level, int strategy) {
+  memset(&d->z, 0, sizeof d->z);
+  d->z.zalloc = ZAlloc;
+  d->z.zfree = ZFree;
+  d->open = deflateInit2(&d->z, level, Z_DEFLATED, -15, 8, strategy) == Z_OK;
+  return d->open;
+}
+
+void DeflaterEnd(Deflater *d) {
+  if (d->open) deflateEnd(&d->z);
+  d->open = false;
+}
+
+// A thread of the writer's, with its deflate stream, opened before it starts.
+struct Worker {
+  FailableThread thread;
+  Deflater deflater;
+  PngWriter *writer;
+};
+
+// One raw deflate piece of the block's input with the given strategy, into
+// a buffer of its own; false when zlib or memory fails.  Its dictionary is
+// the end of the block before, read where it lies.
+bool DeflatePiece(Deflater *d, const Block *b, int level, int strategy, uint8_t **out, uint32_t *length) {
+  *out = nullptr;
+  z_stream *z = &d->z;
+  if (deflateReset(z) != Z_OK || deflateParams(z, level, strategy) != Z_OK) return false;
   const Block *p = b->previous;
   uint32_t keep = p ? (p->length < WINDOW ? p->length : WINDOW) : 0;
-  bool ok = !keep || deflateSetDictionary(&z, p->input + p->length - keep, keep) == Z_OK;
-  uLong bound = deflateBound(&z, b->length) + 64;
-  uint8_t *buffer = ok ? static_cast<uint8_t *>(FailableAlloc(bound)) : nullptr;
-  if (buffer) {
-    z.next_in = b->input;
-    z.avail_in = b->length;
-    z.next_out = buffer;
-    z.avail_out = static_cast<uInt>(bound);
-    int result = deflate(&z, b->last ? Z_FINISH : Z_SYNC_FLUSH);
-    ok = z.avail_in == 0 && (b->last ? result == Z_STREAM_END : result == Z_OK);
-  }
-  deflateEnd(&z);
-  if (!buffer || !ok) {
+  if (keep && deflateSetDictionary(z, p->input + p->length - keep, keep) != Z_OK) return false;
+  uLong bound = deflateBound(z, b->length) + 64;
+  uint8_t *buffer = static_cast<uint8_t *>(FailableAlloc(bound));
+  if (!buffer) return false;
+  z->next_in = b->input;
+  z->avail_in = b->length;
+  z->next_out = buffer;
+  z->avail_out = static_cast<uInt>(bound);
+  int result = deflate(z, b->last ? Z_FINISH : Z_SYNC_FLUSH);
+  if (z->avail_in != 0 || result != (b->last ? Z_STREAM_END : Z_OK)) {
     FailableFree(buffer);
     return false;
   }
   *out = buffer;
-  *length = static_cast<uint32_t>(bound - z.avail_out);
+  *length = static_cast<uint32_t>(bound - z->avail_out);
   return true;
 }
 
 // Unfiltered rows (indices) of flat images shrink far more with run-length
 // matching, photo-like ones with the usual search: such a block is deflated
 // both ways, which costs little, and keeps the smaller piece.
-bool DeflateBlock(const RowShape *s, Block *b, int level, int strategy) {
+bool DeflateBlock(const RowShape *s, Block *b, Deflater *d, int level, int strategy) {
   b->adler = adler32(adler32(0, nullptr, 0), b->input, b->length);
-  if (!DeflatePiece(b, level, strategy, &b->output, &b->outputLength)) return false;
+  if (!DeflatePiece(d, b, level, strategy, &b->output, &b->outputLength)) return false;
   if (s->filtered) return true;
   uint8_t *runs = nullptr;
   uint32_t runsLength = 0;
-  if (!DeflatePiece(b, level, Z_RLE, &runs, &runsLength)) return false;
+  if (!DeflatePiece(d, b, level, Z_RLE, &runs, &runsLength)) return false;
   bool runsWin = runsLength < b->outputLength;
   FailableFree(runsWin ? b->output : runs);
   if (runsWin) b->output = runs, b->outputLength = runsLength;
@@ -145,13 +175,15 @@ struct PngWriter {
   uint8_t *filteredRow;
 
   // Blocks of rows, deflated on worker threads (or on this one when the
-  // image is one block), collected in order from a ring.
+  // image is one block), collected in order from a ring.  The lock, the
+  // conditions, the ring and the workers exist from the second block on.
+  uint32_t blockBytes;
   uint32_t rowsPerBlock;
   Block *current;  // filling
   Block *kept;     // the last collected block, until its successor is collected
   uLong adler;
-  FailableThread *workers;
-  int workerCount;
+  Worker *workers;  // workerSlots of them, workerCount started
+  int workerSlots, workerCount;
   bool lockReady;
   pthread_mutex_t lock;
   pthread_cond_t toWork;   // a block submitted, or stopping
@@ -226,9 +258,8 @@ bool OpenStream(PngWriter *w) {
 
 // ---- blocks ----
 
-// Filters and deflates one block; on a worker, or on the calling thread
-// when the image is a single block.
-void WorkBlock(PngWriter *w, Block *b) {
+// Filters and deflates one block on a worker.
+void WorkBlock(PngWriter *w, Block *b, Deflater *d) {
   bool ok = FilterBlock(&w->shape, b, w->zeros);
   pthread_mutex_lock(&w->lock);
   b->filtered = true;
@@ -236,7 +267,7 @@ void WorkBlock(PngWriter *w, Block *b) {
   while (b->previous && !b->previous->filtered) pthread_cond_wait(&w->changed, &w->lock);
   ok = ok && !w->stopping;  // abandoned: no use deflating
   pthread_mutex_unlock(&w->lock);
-  ok = ok && (!b->previous || b->previous->input) && DeflateBlock(&w->shape, b, w->level, w->strategy);
+  ok = ok && (!b->previous || b->previous->input) && DeflateBlock(&w->shape, b, d, w->level, w->strategy);
   pthread_mutex_lock(&w->lock);
   b->failed = !ok;
   b->done = true;
@@ -245,7 +276,8 @@ void WorkBlock(PngWriter *w, Block *b) {
 }
 
 void *Work(void *argument) {
-  PngWriter *w = static_cast<PngWriter *>(argument);
+  Worker *worker = static_cast<Worker *>(argument);
+  PngWriter *w = worker->writer;
   pthread_mutex_lock(&w->lock);
   for (;;) {
     while (!w->stopping && w->taken == w->submitted) pthread_cond_wait(&w->toWork, &w->lock);
@@ -253,11 +285,22 @@ void *Work(void *argument) {
     Block *b = w->ring[w->taken % w->ringSize];
     w->taken++;
     pthread_mutex_unlock(&w->lock);
-    WorkBlock(w, b);
+    WorkBlock(w, b, &worker->deflater);
     pthread_mutex_lock(&w->lock);
   }
   pthread_mutex_unlock(&w->lock);
   return nullptr;
+}
+
+// All of the image in one block, on the calling thread: no thread is worth
+// starting, and nothing needs a lock.
+void WorkAlone(PngWriter *w, Block *b) {
+  Deflater d = {};
+  bool ok = FilterBlock(&w->shape, b, w->zeros) && DeflaterOpen(&d, w->level, w->strategy) &&
+            DeflateBlock(&w->shape, b, &d, w->level, w->strategy);
+  DeflaterEnd(&d);
+  b->failed = !ok;
+  b->done = true;
 }
 
 // A new block to fill, after the given one; room for the rows still to come
@@ -298,17 +341,43 @@ void CollectOldest(PngWriter *w) {
   Collect(w, b);
 }
 
+// The lock and the two conditions; false (none made) when one fails.
+bool MakeLock(PngWriter *w) {
+  if (pthread_mutex_init(&w->lock, nullptr) != 0) return false;
+  if (pthread_cond_init(&w->toWork, nullptr) != 0) {
+    pthread_mutex_destroy(&w->lock);
+    return false;
+  }
+  if (pthread_cond_init(&w->changed, nullptr) != 0) {
+    pthread_cond_destroy(&w->toWork);
+    pthread_mutex_destroy(&w->lock);
+    return false;
+  }
+  w->lockReady = true;
+  return true;
+}
+
 // A worker for each block the image makes (the last may be empty), up to
 // the threads asked for.
 bool StartWorkers(PngWriter *w) {
+  if (!MakeLock(w)) return false;
   uint32_t blocks = w->format.height / w->rowsPerBlock + 1;
   int count = blocks < static_cast<uint32_t>(w->threads) ? static_cast<int>(blocks) : w->threads;
   w->ringSize = static_cast<uint32_t>(2 * count);
   w->ring = static_cast<Block **>(FailableAllocZeroed(w->ringSize, sizeof(Block *)));
-  w->workers = static_cast<FailableThread *>(FailableAllocZeroed(static_cast<size_t>(count), sizeof(FailableThread)));
+  w->workers = static_cast<Worker *>(FailableAllocZeroed(static_cast<size_t>(count), sizeof(Worker)));
   if (!w->ring || !w->workers) return false;
-  while (w->workerCount < count && FailableThreadStart(&w->workers[w->workerCount], Work, w)) w->workerCount++;
-  return w->workerCount == count;
+  w->workerSlots = count;
+  for (int i = 0; i < count; i++) {
+    Worker *worker = &w->workers[i];
+    worker->writer = w;
+    if (!DeflaterOpen(&worker->deflater, w->level, w->strategy)) return false;
+  }
+  for (; w->workerCount < count; w->workerCount++) {
+    Worker *worker = &w->workers[w->workerCount];
+    if (!FailableThreadStart(&worker->thread, Work, worker)) return false;
+  }
+  return true;
 }
 
 // Hands the current block to the workers and starts the next one.
@@ -317,8 +386,8 @@ bool Submit(PngWriter *w, bool last) {
   b->last = last;
   w->current = nullptr;
   if (!w->workers) {
-    if (last) {  // all of the image in one block: no thread is worth starting
-      WorkBlock(w, b);
+    if (last) {
+      WorkAlone(w, b);
       Collect(w, b);
       return !w->failed;
     }
@@ -345,21 +414,11 @@ bool BlockRow(PngWriter *w, const uint8_t *row) {
 }
 
 bool OpenBlocks(PngWriter *w) {
-  uint32_t n = w->shape.n, rows = blockBytes / n;
+  uint32_t n = w->shape.n, rows = w->blockBytes / n;
   uint32_t windowRows = (WINDOW + n) / (n + 1);  // a block is the next one's whole dictionary
   w->rowsPerBlock = rows > windowRows ? rows : windowRows;
   w->adler = adler32(0, nullptr, 0);
-  w->lockReady = pthread_mutex_init(&w->lock, nullptr) == 0;
-  if (w->lockReady && pthread_cond_init(&w->toWork, nullptr) != 0) {
-    pthread_mutex_destroy(&w->lock);
-    w->lockReady = false;
-  }
-  if (w->lockReady && pthread_cond_init(&w->changed, nullptr) != 0) {
-    pthread_cond_destroy(&w->toWork);
-    pthread_mutex_destroy(&w->lock);
-    w->lockReady = false;
-  }
-  w->current = w->lockReady ? NewBlock(w, nullptr) : nullptr;
+  w->current = NewBlock(w, nullptr);
   if (!w->current) return false;
   // The zlib header of the joined stream: deflate, 32 KiB window, the level's flag.
   int level = w->level;
@@ -373,7 +432,8 @@ void StopWorkers(PngWriter *w) {
     w->stopping = true;
     pthread_cond_broadcast(&w->toWork);
     pthread_mutex_unlock(&w->lock);
-    for (int i = 0; i < w->workerCount; i++) FailableThreadJoin(&w->workers[i]);
+    for (int i = 0; i < w->workerCount; i++) FailableThreadJoin(&w->workers[i].thread);
+    for (int i = 0; i < w->workerSlots; i++) DeflaterEnd(&w->workers[i].deflater);
     FailableFree(w->workers);
     w->workers = nullptr;
   }
@@ -417,14 +477,16 @@ bool WriteHeader(PngWriter *w) {
 
 }  // namespace
 
-PngWriter *PngWriterBegin(const PngFormat *format, int level, int threads, PngSink sink, void *context) {
+PngWriter *PngWriterBegin(const PngFormat *format, const PngCompression *how, PngSink sink, void *context) {
   PngWriter *w = static_cast<PngWriter *>(FailableAllocZeroed(1, sizeof(PngWriter)));
   if (!w) return nullptr;
   w->format = *format;
   w->sink = sink;
   w->context = context;
-  w->level = level;
+  w->level = how->level;
+  int threads = how->threads;
   w->threads = threads < 1 ? 1 : threads > MAX_THREADS ? MAX_THREADS : threads;
+  w->blockBytes = how->blockBytes;
   uint32_t channels = format->colour == PNG_RGB ? 3 : format->colour == PNG_RGBA ? 4 : 1;
   uint64_t bits = static_cast<uint64_t>(format->width) * channels * static_cast<uint32_t>(format->bitDepth);
   uint32_t n = static_cast<uint32_t>((bits + 7) / 8);
@@ -475,4 +537,3 @@ bool PngWriterFinish(PngWriter *w) {
 
 void PngWriterAbandon(PngWriter *w) { Release(w); }
 
-void PngWriterTune(uint32_t blockSize) { blockBytes = blockSize ? blockSize : BLOCK_SIZE; }

@@ -1,0 +1,113 @@
+cmake_minimum_required(VERSION 3.20)
+# The shipped rasconv.exe carries no test instrument.  It is stripped, so its
+# link map (-Wl,-Map) says what went in, and nm reads the objects it names:
+#   1. nothing of the build tree but the program's own libraries (ALLOWED):
+#      no test library such as the counting twin of base/failable;
+#   2. no symbol, global or local, of the names a test steers the program by
+#      (the functions CONTROL declares) in any object linked from the tree;
+#   3. no writable data (.data or .bss) in the objects whose code runs on the
+#      PNG writer's threads (QUIET): no global a test could set and a thread
+#      read, such as a block size.
+# Arguments: MAP, NM, BUILD_ROOT, CONTROL, ALLOWED and QUIET (file names).
+get_filename_component(map_dir ${MAP} DIRECTORY)
+set(failures "")
+
+# The build-tree file a map path names, relative to the link's folder; empty
+# for the toolchain's own files.
+function(tree_file path out)
+  get_filename_component(full ${path} ABSOLUTE BASE_DIR ${map_dir})
+  string(FIND "${full}" "${BUILD_ROOT}/" at)
+  if(at EQUAL 0)
+    set(${out} ${full} PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# 1. Inputs: LOAD lines and the archive members pulled in.
+file(STRINGS ${MAP} loads REGEX "^LOAD [^ ]+$")  # not "LOAD dll stuff", the linker's own
+file(STRINGS ${MAP} members REGEX "^[^ ]+\\.a\\([^)]+\\)$")
+set(archives "")
+set(linked "")
+foreach(line IN LISTS loads members)
+  if(line MATCHES "^LOAD ([^ ]+)$")
+    set(path ${CMAKE_MATCH_1})
+    set(member "")
+  elseif(line MATCHES "^([^ ]+\\.a)\\(([^)]+)\\)$")
+    set(path ${CMAKE_MATCH_1})
+    set(member ${CMAKE_MATCH_2})
+  endif()
+  tree_file(${path} full)
+  if(NOT full)
+    continue()
+  endif()
+  get_filename_component(name ${full} NAME)
+  if(NOT name IN_LIST ALLOWED)
+    if(member)
+      set(path "${path}(${member})")
+    endif()
+    list(APPEND failures "linked from the build tree, not one of the program's libraries: ${path}")
+  elseif(member)
+    list(APPEND archives ${full})
+    list(APPEND linked ${member})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES archives)
+if(NOT "failable.cpp.obj" IN_LIST linked OR NOT "png_writer.cpp.obj" IN_LIST linked)
+  list(APPEND failures "the map names no failable.cpp.obj or png_writer.cpp.obj: is it rasconv's?")
+endif()
+
+# 2. The names of the test controls, from their header's declarations.
+file(STRINGS ${CONTROL} declarations REGEX "^[A-Za-z].*[ *]([A-Za-z_][A-Za-z0-9_]*)\\(.*\\);$")
+set(controls "")
+foreach(line IN LISTS declarations)
+  if(line MATCHES "[ *]([A-Za-z_][A-Za-z0-9_]*)\\(")
+    list(APPEND controls ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+if(NOT controls)
+  list(APPEND failures "no control declared in ${CONTROL}")
+endif()
+foreach(archive IN LISTS archives)
+  execute_process(COMMAND ${NM} -A -C ${archive} OUTPUT_VARIABLE symbols ERROR_QUIET RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    list(APPEND failures "nm failed on ${archive}")
+  endif()
+  foreach(name IN LISTS controls)
+    string(REGEX MATCHALL "[^\n]*:[^:\n]+:[0-9a-f]* *[A-Za-z] ([^\n]*[ :])?${name}[( \n]" hits "${symbols}\n")
+    foreach(hit IN LISTS hits)
+      if(hit MATCHES ":([^:\n]+):[0-9a-f]* *[A-Za-z] " AND CMAKE_MATCH_1 IN_LIST linked)
+        list(APPEND failures "test control ${name} linked in: ${hit}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+# 3. Writable data of the writer's objects, as the map sizes it.
+file(STRINGS ${MAP} sections REGEX "^ \\.(data|bss)[^ ]* +0x[0-9a-f]+ +0x[0-9a-f]+ [^ ]+\\.a\\([^)]+\\)$")
+set(seen "")
+foreach(line IN LISTS sections)
+  if(line MATCHES "^ (\\.[^ ]+) +0x[0-9a-f]+ +0x([0-9a-f]+) [^ ]+\\.a\\(([^)]+)\\)$")
+    set(section ${CMAKE_MATCH_1})
+    set(size ${CMAKE_MATCH_2})
+    set(member ${CMAKE_MATCH_3})
+    if(member IN_LIST QUIET)
+      list(APPEND seen ${member})
+      if(NOT size MATCHES "^0+$")
+        list(APPEND failures "${member} holds 0x${size} bytes of writable data (${section})")
+      endif()
+    endif()
+  endif()
+endforeach()
+foreach(member IN LISTS QUIET)
+  if(NOT member IN_LIST seen)
+    list(APPEND failures "the map gives no data sections of ${member}")
+  endif()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "the shipped rasconv carries a test instrument:\n  ${text}")
+endif()
+list(LENGTH linked count)
+message(STATUS "${count} objects of the program's libraries linked, none with a test control or a writer global")
