@@ -31,7 +31,8 @@ PathFacts PathFactsOf(const wchar_t *path) {
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return Facts(PATH_MISSING, 0, 0);
     // Wine gives no attributes for a FIFO or a Unix device; and opening a
     // FIFO, even without access, spoils it for the open that reads it.
-    if (e == ERROR_INVALID_PARAMETER) return Facts(PATH_DEVICE, 0, 0);
+    // Nor for a device named as one (\\.\NUL).
+    if (e == ERROR_INVALID_PARAMETER || e == ERROR_BAD_DEV_TYPE) return Facts(PATH_DEVICE, 0, 0);
     return Facts(PATH_UNKNOWN, 0, e);
   }
   // No access asked: a device is neither read nor written.
