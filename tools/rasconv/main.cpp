@@ -9,6 +9,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include "tools/rasconv/files/interrupt.h"
 #include "tools/rasconv/run/command_line.h"
 #include "tools/rasconv/commands/commands.h"
 #include "tools/rasconv/run/jobs.h"
@@ -339,6 +340,7 @@ int main() {
   // the same bytes wherever rasconv runs and whatever reads them.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  InterruptReportWith(ReportInterrupted);
   // The wide command line: the ANSI argv holds look-alikes of names
   // outside the code page.
   Arguments args;

@@ -142,6 +142,14 @@ void ReportOutcome(const Outcome &o) {
   ErrorLine(o.file, cause);
 }
 
+void ReportInterrupted(const char *notWritten) {
+  fflush(stdout);  // what the run printed so far stays
+  ProgressBreakLine();
+  if (notWritten) TextPrint(stderr, "rasconv: interrupted: %s not written\n", notWritten);
+  else TextPrint(stderr, "rasconv: interrupted\n");
+  fflush(stderr);  // the process ends without the C runtime's clean-up
+}
+
 void NoticesQuiet(bool quiet) { quietNotices = quiet; }
 
 void Notice(const char *file, const char *format, ...) {
