@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "tools/rasconv/commands/check.h"
 #include "tools/rasconv/commands/commands.h"
 #include "tools/rasconv/commands/damage.h"
 #include "tools/rasconv/writers/image_output.h"
@@ -57,6 +58,8 @@ Outcome Analyse(PluginHost *host, const char *in, const CommandOptions *o, Analy
   if (!ReadWholeFile(&host->files, in, &data, &size, &error)) return Failed(CAUSE_CANNOT_OPEN, in, error);
   AnalyseRaster(data, size, a);
   free(data);
+  Outcome tooShort;
+  if (ShortFileFailure(*a, size, in, &tooShort)) return tooShort;
   return DamageRefusal(*a, size, o->maxPixels, in);
 }
 
