@@ -57,7 +57,8 @@ cr=$(printf '\r')
 grep -q "$cr" info.out info.err && fail "text lines end in CR LF" || pass
 launch decode good.ras out.jpg 2>usage.err
 rc=$?
-[ $rc -eq 2 ] && grep -q "^usage:" usage.err && pass || fail "a usage error: exit $rc, $(cat usage.err)"
+[ $rc -eq 2 ] && [ "$(cat usage.err)" = "rasconv: out.jpg: output must end in .png, .ppm, .pgm, .pbm or .pam
+Try 'rasconv decode --help' for its usage." ] && pass || fail "a usage error: exit $rc, $(cat usage.err)"
 
 # A name with an accent arrives intact under a locale that is not UTF-8.
 cafe=$(printf 'caf\303\251.ras')

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Every failure of rasconv prints one line naming the file and the cause and
-# exits nonzero; usage errors print the usage and exit 2.
+# exits nonzero; usage errors print the cause and a pointer to --help and
+# exit 2.
 . "$(dirname "$0")/common.sh"
 
 # bytes N...: the bytes of those decimal values.
@@ -22,19 +23,31 @@ printf 'P1\n65536 1\n' >wide.pbm
 head -c 65536 /dev/zero | tr '\0' '0' >>wide.pbm
 printf 'P6\n5 5\n255\nabc' >cut.ppm
 header 0 0 0 4 8 1 >empty.ras
+: >empty.txt
+printf 'hello' >five.txt
 mkdir alone && cp "$RASCONV_EXE" alone/  # no sunras.dll beside it
 
-usage="usage:"
-expect 2 "$usage" -- 
+usage="Try 'rasconv --help' for the usage."
+decode_usage="Try 'rasconv decode --help' for its usage."
+encode_usage="Try 'rasconv encode --help' for its usage."
+expect 2 "rasconv: no command (info, check, decode, encode or repair)" --
 expect 2 "$usage" -- convert good.ras out.png
 expect 2 "rasconv: convert: unknown command" -- convert good.ras out.png
 expect 2 "rasconv: decode: takes an input and an output file, or inputs and --out-dir DIR" -- decode good.ras
 expect 2 "rasconv: info: no input file" -- info
-expect 2 "$usage" -- decode good.ras out.jpg
-expect 2 "$usage" -- encode small.pbm out.ras --depth 7
-expect 2 "$usage" -- encode small.pbm out.ras --fast
+expect 2 "$decode_usage" -- decode good.ras out.jpg
+expect 2 "$encode_usage" -- encode small.pbm out.ras --depth 7
+expect 2 "$encode_usage" -- encode small.pbm out.ras --fast
+expect 2 "rasconv: --depth: needs a value" -- encode small.pbm out.ras --depth
+expect 2 "rasconv: --out-dir: needs a value" -- decode good.ras --out-dir
+expect 2 "rasconv: unknown option --fast" -- encode small.pbm out.ras --fast
 expect 1 "rasconv: text.txt: not a Sun raster file" -- info text.txt
-expect 1 "rasconv: short.ras: file is truncated" -- info short.ras
+# Too short for a header: info and decode say what check says.
+for cmd in info decode; do
+  expect 1 "rasconv: short.ras: short-header: file of 20 bytes; the header alone takes 32" -- $cmd short.ras out.png
+  expect 1 "rasconv: empty.txt: not-sun-raster: file of 0 bytes" -- $cmd empty.txt out.png
+  expect 1 "rasconv: five.txt: not-sun-raster: magic number 68 65 6c 6c, not 59 a6 6a 95" -- $cmd five.txt out.png
+done
 expect 1 "rasconv: missing.ras: cannot open file (no such file or directory)" -- decode missing.ras out.png
 expect 1 "rasconv: deep.ras: unsupported depth (16 bits per pixel)" -- decode deep.ras out.png
 expect 1 "rasconv: huge.ras: image too large: 65535 x 65535 pixels, limit 1073741824 pixels" -- decode huge.ras out.png
@@ -50,13 +63,13 @@ if [ $? -eq 1 ] && printf "%s\n" "$out" | grep -q "^rasconv: .*hostkernel.dll: c
 expect 0 "  depth:        1 bit per pixel" -- info good.ras
 
 # The options of several files and of the PNG writer.
-expect 2 "$usage" -- decode good.ras good.ras out.png
-expect 2 "$usage" -- decode good.ras out.png --threads 0
-expect 2 "$usage" -- decode good.ras --out-dir d --to ras
-expect 2 "$usage" -- encode small.pbm --out-dir d --to png
-expect 2 "$usage" -- info good.ras --fast
+expect 2 "$decode_usage" -- decode good.ras good.ras out.png
+expect 2 "$decode_usage" -- decode good.ras out.png --threads 0
+expect 2 "$decode_usage" -- decode good.ras --out-dir d --to ras
+expect 2 "$encode_usage" -- encode small.pbm --out-dir d --to png
+expect 2 "Try 'rasconv info --help' for its usage." -- info good.ras --fast
 expect 2 "rasconv: repair: --rle and --std exclude each other" -- repair good.ras out.ras --rle --std
-expect 0 "$usage" -- --help
+expect 0 "usage:" -- --help
 expect 1 "rasconv: missing.ras: cannot open file (no such file or directory)" -- decode missing.ras --out-dir d
 # JSON is UTF-8 whatever the code page: "café.ras" (a UTF-8 name here, é in
 # the ANSI code page for rasconv) comes out as c3 a9, not as the code page's e9.
