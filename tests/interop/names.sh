@@ -47,7 +47,7 @@ for name in Ωmega 日本語 emoji😀; do
 done
 # An accented name in messages: UTF-8, not the code page.
 cp sentinel 'café.ras'
-expect 1 "rasconv: café.ras: file is truncated" -- info 'café.ras'
+expect 1 "rasconv: café.ras: not-sun-raster: magic number 73 65 6e 74, not 59 a6 6a 95" -- info 'café.ras'
 
 # Wildcards, as cmd.exe passes them on: files only, by long name (c.rasx has
 # a short name C~1.RAS or the like), no hidden file, in NTFS order.
