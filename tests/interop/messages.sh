@@ -57,6 +57,13 @@ expect 1 "rasconv: /dev/full: cannot write file (disk full)" -- encode small.pbm
 expect 1 "rasconv: wide.ras: image too large for a Sun raster file (65536 or more pixels wide or high)" -- encode wide.pbm wide.ras
 expect 1 "rasconv: text.txt: not a PNG, JPEG, BMP, TGA, GIF, PBM, PGM, PPM or PAM image" -- encode text.txt out.ras
 expect 1 "rasconv: cut.ppm: truncated: 5 of 5 rows missing" -- encode cut.ppm out.ras
+# A PNG signature damaged by a text-mode transfer (CR LF to LF, LF to CR LF,
+# the top bit cut) is named as such, not as bytes no reader knows.
+rasconv decode good.ras good.png >/dev/null 2>&1
+for sig in '\211PNG\n\032\n' '\211PNG\r\r\n\032\r\n' '\011PNG\r\n\032\n'; do
+  { printf "$sig"; tail -c +9 good.png; } >sig.png
+  expect 1 "rasconv: sig.png: corrupt: PNG signature damaged (its line ends converted, as by a transfer in text mode)" -- encode sig.png out.ras
+done
 expect 1 "rasconv: empty.ras: image has no pixels (width or height is 0)" -- decode empty.ras out.png
 out=$(sh "$WINE_RUN" alone/rasconv.exe info good.ras 2>&1)
 if [ $? -eq 1 ] && printf "%s\n" "$out" | grep -q "^rasconv: .*hostkernel.dll: cannot load library (it or a library it needs is missing)$"; then pass; else fail "rasconv without its DLLs: $out"; fi

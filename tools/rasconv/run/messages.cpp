@@ -54,6 +54,7 @@ void SystemReason(uint32_t error, char *text, size_t size) {
     case ERROR_NO_UNICODE_TRANSLATION: reason = "the name is not valid Unicode"; break;
     case ERROR_NAME_NOT_UTF8: reason = "the name is not valid UTF-8"; break;
     case ERROR_DEVICE_NAME: reason = "the name is a Windows device name"; break;
+    case ERROR_FILE_TOO_LARGE: reason = "more than 1 GB from a pipe or a device"; break;
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_BUFFER_OVERFLOW: reason = "file name is too long"; break;
     case ERROR_BROKEN_PIPE:
