@@ -12,15 +12,8 @@ LAUNCHER=$3
 BUILD_DIR=$(dirname "$(dirname "$RASCONV_EXE")")
 export BUILD_DIR
 
-header() {  # W H: a 24-bit standard header, W and H below 65536
-  printf '\131\246\152\225'
-  for v in "$1" "$2" 24 $(($1 * $2 * 3)) 1 0 0; do
-    printf "\\$(printf %o $((v >> 24 & 255)))\\$(printf %o $((v >> 16 & 255)))"
-    printf "\\$(printf %o $((v >> 8 & 255)))\\$(printf %o $((v & 255)))"
-  done
-}
 # About a second of decoding on one thread.
-{ header 3000 3000; head -c 27000000 /dev/urandom; } >slow.ras
+{ header24 3000 3000; head -c 27000000 /dev/urandom; } >slow.ras
 for i in 2 3 4 5 6; do ln slow.ras "slow$i.ras"; done
 
 # started DIR N: waits until N temporary files show in DIR; false if never.

@@ -116,14 +116,7 @@ rasttopnm fifo.ras >fifo.back.ppm 2>/dev/null
 same "encode from a FIFO" small.ppm fifo.back.ppm
 
 # A big image for the closed pipe (interrupted runs: interrupt.sh).
-header() {  # W H: a 24-bit standard header, W and H below 65536
-  printf '\131\246\152\225'
-  for v in "$1" "$2" 24 $(($1 * $2 * 3)) 1 0 0; do
-    printf "\\$(printf %o $((v >> 24 & 255)))\\$(printf %o $((v >> 16 & 255)))"
-    printf "\\$(printf %o $((v >> 8 & 255)))\\$(printf %o $((v & 255)))"
-  done
-}
-{ header 3000 3000; head -c 27000000 /dev/urandom; } >slow.ras
+{ header24 3000 3000; head -c 27000000 /dev/urandom; } >slow.ras
 
 # A closed pipe is said as such.
 stdio decode slow.ras - --to ppm | head -c 10 >/dev/null
