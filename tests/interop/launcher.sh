@@ -61,6 +61,10 @@ rc=$?
 [ $rc -eq 2 ] && [ "$(cat usage.err)" = "rasconv: out.jpg: output must end in .png, .ppm, .pgm, .pbm or .pam
 Try 'rasconv decode --help' for its usage." ] && pass || fail "a usage error: exit $rc, $(cat usage.err)"
 
+# With standard input closed the launcher still runs rasconv.
+launch --version <&- >version.out 2>&1 && grep -q "^rasconv " version.out && pass ||
+  fail "standard input closed: $(cat version.out)"
+
 # A name with an accent arrives intact under a locale that is not UTF-8.
 cafe=$(printf 'caf\303\251.ras')
 cp good.ras "$cafe"
