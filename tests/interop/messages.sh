@@ -54,6 +54,21 @@ expect 1 "rasconv: huge.ras: image too large: 65535 x 65535 pixels, limit 107374
 expect 1 "rasconv: no/such/dir.png: cannot create file (no such file or directory)" -- decode good.ras no/such/dir.png
 expect 1 "rasconv: no/such/dir.ras: cannot create file (no such file or directory)" -- encode small.pbm no/such/dir.ras
 expect 1 "rasconv: /dev/full: cannot write file (disk full)" -- encode small.pbm /dev/full
+# A file on a full disk (a 64 KiB tmpfs, where this machine lets a test
+# mount one): "(disk full)" from the plug-in's saves too, in every coding.
+mkdir full
+if mount -t tmpfs -o size=64k tmpfs full 2>/dev/null; then
+  trap 'umount "$work/full"; rm -rf "$work"' EXIT
+  head -c 270000 /dev/urandom >noise  # 300 x 300 pixels that no coding makes small
+  { header24 300 300; cat noise; } >big.ras
+  { printf 'P6\n300 300\n255\n'; cat noise; } >big.ppm
+  expect 1 "rasconv: full/a.ras: cannot write file (disk full)" -- encode big.ppm full/a.ras
+  expect 1 "rasconv: full/b.ras: cannot write file (disk full)" -- encode big.ppm full/b.ras --rle
+  expect 1 "rasconv: full/c.ras: cannot write file (disk full)" -- repair big.ras full/c.ras --rle
+  expect 1 "rasconv: full/d.ras: cannot write file (disk full)" -- repair big.ras full/d.ras
+  expect 1 "rasconv: full/e.png: cannot write file (disk full)" -- decode big.ras full/e.png
+  [ -z "$(ls -A full)" ] && pass || fail "a full disk: left behind: $(ls -A full)"
+fi
 expect 1 "rasconv: wide.ras: image too large for a Sun raster file (65536 or more pixels wide or high)" -- encode wide.pbm wide.ras
 expect 1 "rasconv: text.txt: not a PNG, JPEG, BMP, TGA, GIF, PBM, PGM, PPM or PAM image" -- encode text.txt out.ras
 expect 1 "rasconv: cut.ppm: truncated: 5 of 5 rows missing" -- encode cut.ppm out.ras
