@@ -79,6 +79,16 @@ pattern() {
   }' >"$4"
 }
 
+# header24 W H: the header of a 24-bit standard Sun raster file of W x H
+# pixels (below 65536 each) without a map, for big images of any bytes.
+header24() {
+  printf '\131\246\152\225'
+  for v in "$1" "$2" 24 $(($1 * $2 * 3)) 1 0 0; do
+    printf "\\$(printf %o $((v >> 24 & 255)))\\$(printf %o $((v >> 16 & 255)))"
+    printf "\\$(printf %o $((v >> 8 & 255)))\\$(printf %o $((v & 255)))"
+  done
+}
+
 finish() {
   echo "$checks checks, $failures failed"
   [ "$failures" -eq 0 ]

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The Linux launcher (tools/bin/rasconv) run as a user runs it, on the build
 # under test: standard input and output pass every byte, standard error stays
-# apart, rasconv's exit status comes back, and text lines end in LF alone.
+# apart, rasconv's exit status comes back, text lines end in LF alone, and a
+# command line too long for Windows is said as such.
 # Arguments: RASCONV_EXE WINE_RUN LAUNCHER
 LAUNCHER=$3
 . "$(dirname "$0")/common.sh"
@@ -57,12 +58,33 @@ cr=$(printf '\r')
 grep -q "$cr" info.out info.err && fail "text lines end in CR LF" || pass
 launch decode good.ras out.jpg 2>usage.err
 rc=$?
-[ $rc -eq 2 ] && grep -q "^usage:" usage.err && pass || fail "a usage error: exit $rc, $(cat usage.err)"
+[ $rc -eq 2 ] && [ "$(cat usage.err)" = "rasconv: out.jpg: output must end in .png, .ppm, .pgm, .pbm or .pam
+Try 'rasconv decode --help' for its usage." ] && pass || fail "a usage error: exit $rc, $(cat usage.err)"
+
+# With standard input closed the launcher still runs rasconv.
+launch --version <&- >version.out 2>&1 && grep -q "^rasconv " version.out && pass ||
+  fail "standard input closed: $(cat version.out)"
 
 # A name with an accent arrives intact under a locale that is not UTF-8.
 cafe=$(printf 'caf\303\251.ras')
 cp good.ras "$cafe"
 json=$(LC_ALL=C launch info --json "$cafe" 2>&1 | od -An -tx1 | tr -d ' \n')
 case "$json" in *636166c3a92e726173*) pass ;; *) fail "info --json of a name with an accent: $json" ;; esac
+
+# A command line over the 32767 characters Windows takes (a shell's
+# expansion of 210 names of about 200 characters, 42,000 in all): the
+# message says to quote the wildcard, and the quoted one does the run.
+mkdir many
+stem=$(printf 'x%.0s' $(seq 190))
+for i in $(seq 100 309); do cp good.ras "many/$stem-$i.ras"; done
+launch info many/*.ras >many.out 2>many.err
+rc=$?
+[ $rc -eq 2 ] && pass || fail "a command line of 42,000 characters: exit $rc, expected 2"
+grep -q "^rasconv: the command line is too long for Windows (.* characters, at most 32767): quote the wildcard (rasconv info 'many/\*.ras') so that rasconv expands it itself$" many.err &&
+  [ ! -s many.out ] && pass || fail "a command line of 42,000 characters: $(cat many.err)"
+launch info 'many/*.ras' >many.out 2>many.err
+rc=$?
+[ $rc -eq 0 ] && [ "$(grep -c '^  format code:  ' many.out)" -eq 210 ] && pass ||
+  fail "info 'many/*.ras': exit $rc, $(grep -c '^  format code:  ' many.out) files ($(cat many.err))"
 
 finish

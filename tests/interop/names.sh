@@ -4,8 +4,9 @@
 # ASCII file that the ANSI command line used to reach instead, which must
 # stay untouched; wildcards expanded by rasconv itself under cmd.exe; runs
 # whose outputs meet refused with nothing written; targets that are
-# read-only, links, directories or very long; inputs that cannot seek; an
-# interrupted run; a closed pipe.  Not shown here: the Unix mode of a
+# read-only, links, directories or very long; inputs that cannot seek; a
+# closed pipe (interrupted runs: interrupt.sh; trailing spaces and dots,
+# device names: exact_names.sh).  Not shown here: the Unix mode of a
 # replaced file, which Wine maps to Windows access lists too coarsely to
 # keep (docs/rasconv.md), and a console's UTF-16, which the module's own test
 # reads back from a console of its own (tests/rasconv/text_out_test.cpp).
@@ -46,7 +47,7 @@ for name in Ωmega 日本語 emoji😀; do
 done
 # An accented name in messages: UTF-8, not the code page.
 cp sentinel 'café.ras'
-expect 1 "rasconv: café.ras: file is truncated" -- info 'café.ras'
+expect 1 "rasconv: café.ras: not-sun-raster: magic number 73 65 6e 74, not 59 a6 6a 95" -- info 'café.ras'
 
 # Wildcards, as cmd.exe passes them on: files only, by long name (c.rasx has
 # a short name C~1.RAS or the like), no hidden file, in NTFS order.
@@ -114,29 +115,8 @@ fed small.ppm -- encode in.fifo fifo.ras
 rasttopnm fifo.ras >fifo.back.ppm 2>/dev/null
 same "encode from a FIFO" small.ppm fifo.back.ppm
 
-# Interrupted (Ctrl-C reaches a Windows program under Wine as SIGINT): the
-# temporary file goes with the run, and the target is not made.
-header() {  # W H: a 24-bit standard header, W and H below 65536
-  printf '\131\246\152\225'
-  for v in "$1" "$2" 24 $(($1 * $2 * 3)) 1 0 0; do
-    printf "\\$(printf %o $((v >> 24 & 255)))\\$(printf %o $((v >> 16 & 255)))"
-    printf "\\$(printf %o $((v >> 8 & 255)))\\$(printf %o $((v & 255)))"
-  done
-}
-mkdir slow
-{ header 3000 3000; head -c 27000000 /dev/urandom; } >slow.ras
-WINEDEBUG=-all wine "$RASCONV_EXE" decode slow.ras slow/out.png --threads 1 >/dev/null 2>&1 </dev/null &
-run=$!
-for i in $(seq 200); do ls slow | grep -q rasconv- && break; sleep 0.05; done
-if ls slow | grep -q rasconv-; then
-  kill -INT "$run"
-  wait "$run"
-  left=$(ls -A slow)
-  [ -z "$left" ] && pass || fail "interrupted: left behind in slow/: $left"
-else
-  wait "$run"
-  fail "interrupted: the temporary file never showed ($(ls -A slow))"
-fi
+# A big image for the closed pipe (interrupted runs: interrupt.sh).
+{ header24 3000 3000; head -c 27000000 /dev/urandom; } >slow.ras
 
 # A closed pipe is said as such.
 stdio decode slow.ras - --to ppm | head -c 10 >/dev/null

@@ -33,7 +33,7 @@ class TargetTest : public ::testing::Test {
     Target t = TargetExamine(path);
     free(path);
     EXPECT_TRUE(t.kind == TARGET_NEW || t.kind == TARGET_EXISTING) << t.kind;
-    wchar_t *temporary = TemporaryCreate(&t, error);
+    wchar_t *temporary = TemporaryCreate(&t, "target", error);
     bool ok = temporary && PutFile(temporary, bytes) && TemporaryCommit(temporary, &t, error);
     TargetFree(&t);
     return ok;
@@ -65,8 +65,8 @@ TEST_F(TargetTest, ATemporaryFileIsShortAndBesideTheTarget) {
   CreateDirectoryW(L"out", nullptr);
   Target t = TargetExamine(L"out\\photo.png");
   uint32_t error = 0;
-  wchar_t *first = TemporaryCreate(&t, &error);
-  wchar_t *second = TemporaryCreate(&t, &error);
+  wchar_t *first = TemporaryCreate(&t, "target", &error);
+  wchar_t *second = TemporaryCreate(&t, "target", &error);
   ASSERT_TRUE(first && second);
   std::wstring name = first;
   EXPECT_EQ(name.rfind(L"out\\rasconv-", 0), 0u) << name;
@@ -125,7 +125,7 @@ TEST_F(TargetTest, AnInterruptedRunCommitsNothingMore) {
   // sends one); here the commit of a discarded file fails and says why.
   Target t = TargetExamine(L"gone.ras");
   uint32_t error = 0;
-  wchar_t *temporary = TemporaryCreate(&t, &error);
+  wchar_t *temporary = TemporaryCreate(&t, "target", &error);
   ASSERT_NE(temporary, nullptr);
   DeleteFileW(temporary);  // as the clean-up does
   EXPECT_FALSE(TemporaryCommit(temporary, &t, &error));

@@ -9,6 +9,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include "tools/rasconv/files/interrupt.h"
 #include "tools/rasconv/run/command_line.h"
 #include "tools/rasconv/commands/commands.h"
 #include "tools/rasconv/run/jobs.h"
@@ -118,16 +119,18 @@ void PrintUsage(FILE *stream, const Command *only) {
 
 const int USAGE_ERROR = EXIT_USAGE;
 
-int Usage() {
-  PrintUsage(stderr, nullptr);
-  return USAGE_ERROR;
-}
+// The command of the usage error being said, for its pointer to --help.
+const Command *usageOf = nullptr;
 
+// A usage error is its cause on one line and where the usage is, as is
+// the convention: the whole usage would bury the cause.
 int UsageError(const char *format, const char *what) {
   char text[600];
   snprintf(text, sizeof text, format, what);
   TextPrint(stderr, "rasconv: %s\n", text);
-  return Usage();
+  if (usageOf) TextPrint(stderr, "Try 'rasconv %s --help' for its usage.\n", usageOf->name);
+  else TextPrint(stderr, "Try 'rasconv --help' for the usage.\n");
+  return USAGE_ERROR;
 }
 
 // ---- options ----
@@ -233,8 +236,10 @@ int ParseArguments(const Command *c, int argc, char **argv, CommandOptions *o, c
     const char *a = argv[i];
     const Option *option = nullptr;
     for (const Option &p : OPTIONS)
-      if (!strcmp(a, p.name) && ((c->options | OPT_HELP | OPT_JOBS | OPT_QUIET) & p.flag) && (!p.hasValue || i + 1 < argc)) option = &p;
-    if (option) {
+      if (!strcmp(a, p.name) && ((c->options | OPT_HELP | OPT_JOBS | OPT_QUIET) & p.flag)) option = &p;
+    if (option && option->hasValue && i + 1 == argc) {
+      return UsageError("%s: needs a value", a);
+    } else if (option) {
       const char *value = option->hasValue ? argv[++i] : nullptr;
       if (!option->take(o, c, value)) return UsageError(option->refusal, value);
     } else if (a[0] == '-' && a[1] == '-') {
@@ -348,6 +353,7 @@ int main() {
   // the same bytes wherever rasconv runs and whatever reads them.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  InterruptReportWith(ReportInterrupted);
   // The wide command line: the ANSI argv holds look-alikes of names
   // outside the code page.
   Arguments args;
@@ -356,8 +362,9 @@ int main() {
   char **argv = args.values;
   int status = 0;
   const Command *c = argc < 2 ? nullptr : CommandNamed(argv[1]);
+  usageOf = c;
   if (argc < 2) {
-    status = Usage();
+    status = UsageError("%s", "no command (info, check, decode, encode or repair)");
   } else if (args.invalid >= 0) {
     status = UsageError("%s: not valid Unicode (holds half a surrogate pair)", argv[args.invalid]);
   } else if (!strcmp(argv[1], "--version")) {

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "sunraster/format.h"
 #include "tools/rasconv/commands/commands.h"
 #include "tools/rasconv/run/json.h"
 #include "tools/rasconv/run/text_out.h"
@@ -45,6 +46,19 @@ void PrintDefects(const char *file, const Analysis &a, bool json) {
 
 void DefectLine(const Analysis &a, DefectKind kind, char *text, size_t size) {
   snprintf(text, size, "%s: %s", DefectName(kind), a.defects[kind].detail);
+}
+
+bool ShortFileFailure(const Analysis &a, uint32_t size, const char *file, Outcome *failure) {
+  if (size >= RAS_HEADER_SIZE) return false;
+  static const DefectKind SAID[] = {DEFECT_NOT_SUN_RASTER, DEFECT_SHORT_HEADER};
+  for (DefectKind kind : SAID) {
+    if (!a.defects[kind].found) continue;
+    char line[DEFECT_LINE];
+    DefectLine(a, kind, line, sizeof line);
+    *failure = FailedWith(CAUSE_UNREADABLE, file, "%s", line);
+    return true;
+  }
+  return false;
 }
 
 bool AnalyseFile(HostFiles *files, const char *file, Analysis *analysis, uint32_t *error) {

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "sunraster/format.h"
+#include "tools/rasconv/commands/check.h"
 #include "tools/rasconv/commands/commands.h"
 #include "tools/rasconv/commands/damage.h"
 #include "tools/rasconv/run/messages.h"
@@ -64,6 +65,8 @@ Outcome Analyse(PluginHost *host, const char *in, const CommandOptions *o, Analy
   AnalyseRaster(data, size, a);
   free(data);
   AnalysisTakePad(a, o->pad);
+  Outcome tooShort;
+  if (ShortFileFailure(*a, size, in, &tooShort)) return tooShort;
   return DamageRefusal(*a, size, o->maxPixels, in);
 }
 

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "tools/rasconv/analyse/analyse.h"
+#include "tools/rasconv/commands/check.h"
 #include "tools/rasconv/commands/commands.h"
 #include "tools/rasconv/host/whole_file.h"
 #include "tools/rasconv/run/json.h"
@@ -58,11 +59,25 @@ void PrintLines(const char *file, const FileSummary &s, const char *compression)
   TextPrint(stdout, "  compression:  %s\n", compression);
 }
 
+// A probe cut short by a file that is not even a header: said as check says
+// it ("not-sun-raster: file of 5 bytes") in place of "file is truncated".
+void ShortFileSaid(PluginHost *host, const char *in, Outcome *probed) {
+  uint8_t *data = nullptr;
+  uint32_t size = 0, error = 0;
+  if (!ReadWholeFile(&host->files, in, &data, &size, &error)) return;
+  Analysis a;
+  AnalyseRaster(data, size, &a);
+  free(data);
+  ShortFileFailure(a, size, in, probed);
+}
+
 }  // namespace
 
 Outcome CommandInfo(PluginHost *host, const char *in, const char *, const CommandOptions *o) {
   FileSummary s;
   Outcome probed = PluginProbe(host, in, &s);
+  if (probed.cause == CAUSE_PLUGIN && probed.result == RESULT_READ_FAILED && !probed.systemError)
+    ShortFileSaid(host, in, &probed);
   if (!OutcomeDone(probed)) {
     if (o->json) PrintJsonFailure(in, probed);
     return probed;

@@ -88,6 +88,12 @@ bool FindCollision(const char *const *inputs, const char *const *outputs, int co
     const char *name = i < count ? inputs[i] : outputs[i - count];
     if (!strcmp(name, "-")) continue;
     keys[n] = Key{FileKey(name, error), i % count, i >= count};
+    // A name refused as it stands (a device name, ...) meets nothing: its
+    // own open fails, naming it.
+    if (!keys[n].file && *error != ERROR_NOT_ENOUGH_MEMORY) {
+      *error = 0;
+      continue;
+    }
     ok = keys[n++].file != nullptr;
   }
   if (ok) {

@@ -22,8 +22,9 @@ struct Collision {
 };
 
 // outputs[i] is what inputs[i] becomes.  With `inPlace` an output may be its
-// own input (repair IN IN), never another's.  False with *error set (the
-// system error) when a name cannot be looked at.
+// own input (repair IN IN), never another's.  A name that WidePath
+// refuses meets nothing (its own open then fails, naming it).  False with
+// *error set when memory runs out.
 bool FindCollision(const char *const *inputs, const char *const *outputs, int count, bool inPlace,
                    Collision *found, uint32_t *error);
 

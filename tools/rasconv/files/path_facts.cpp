@@ -22,6 +22,18 @@ wchar_t *FinalPath(HANDLE h) {
   return path;
 }
 
+// Whether `path` opens the file `info` describes.
+bool SameFile(const wchar_t *path, const BY_HANDLE_FILE_INFORMATION &info) {
+  HANDLE h = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION other;
+  bool same = GetFileInformationByHandle(h, &other) && other.dwVolumeSerialNumber == info.dwVolumeSerialNumber &&
+              other.nFileIndexHigh == info.nFileIndexHigh && other.nFileIndexLow == info.nFileIndexLow;
+  CloseHandle(h);
+  return same;
+}
+
 }  // namespace
 
 PathFacts PathFactsOf(const wchar_t *path) {
@@ -31,7 +43,8 @@ PathFacts PathFactsOf(const wchar_t *path) {
     if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return Facts(PATH_MISSING, 0, 0);
     // Wine gives no attributes for a FIFO or a Unix device; and opening a
     // FIFO, even without access, spoils it for the open that reads it.
-    if (e == ERROR_INVALID_PARAMETER) return Facts(PATH_DEVICE, 0, 0);
+    // Nor for a device named as one (\\.\NUL).
+    if (e == ERROR_INVALID_PARAMETER || e == ERROR_BAD_DEV_TYPE) return Facts(PATH_DEVICE, 0, 0);
     return Facts(PATH_UNKNOWN, 0, e);
   }
   // No access asked: a device is neither read nor written.
@@ -45,6 +58,13 @@ PathFacts PathFactsOf(const wchar_t *path) {
     // A link's own attributes are the link's; these are its file's.
     f = Facts(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? PATH_DIRECTORY : PATH_FILE, info.dwFileAttributes, 0);
     f.finalPath = FinalPath(h);
+    // Wine's final path loses a last part's trailing spaces and dots (that
+    // of `t.ras ` is `t.ras`, another file): one other than the path asked
+    // for is kept only when it leads to the same file.
+    if (f.finalPath && _wcsicmp(f.finalPath, path) && !SameFile(f.finalPath, info)) {
+      free(f.finalPath);
+      f.finalPath = nullptr;
+    }
   }
   CloseHandle(h);
   return f;

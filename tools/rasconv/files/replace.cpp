@@ -33,7 +33,7 @@ Outcome ReplacementBegin(Replacement *r, const char *target) {
     case TARGET_NEW:
     case TARGET_EXISTING: break;
   }
-  r->temporaryWide = TemporaryCreate(&r->file, &error);
+  r->temporaryWide = TemporaryCreate(&r->file, target, &error);
   r->temporary = r->temporaryWide ? Utf8FromWide(r->temporaryWide, &error) : nullptr;
   if (r->temporary) return Done();
   TemporaryDiscard(r->temporaryWide);

@@ -53,7 +53,7 @@ void TargetFree(Target *t) {
   t->path = nullptr;
 }
 
-wchar_t *TemporaryCreate(const Target *t, uint32_t *error) {
+wchar_t *TemporaryCreate(const Target *t, const char *shown, uint32_t *error) {
   size_t dir = DirectoryLength(t->path);
   size_t n = dir + 40;  // "rasconv-" + two numbers of at most 10 digits + "-" + ".tmp"
   wchar_t *name = static_cast<wchar_t *>(malloc(n * sizeof(wchar_t)));
@@ -62,23 +62,27 @@ wchar_t *TemporaryCreate(const Target *t, uint32_t *error) {
     return nullptr;
   }
   wmemcpy(name, t->path, dir);
-  for (;;) {
+  // Made and registered under one hold: an interrupt in between would leave
+  // the file behind.
+  bool held = InterruptHold();
+  *error = held ? 0 : ERROR_OPERATION_ABORTED;
+  while (held) {
     unsigned long count = static_cast<unsigned long>(InterlockedIncrement(&counter));
     _snwprintf(name + dir, n - dir, L"rasconv-%lu-%lu.tmp", GetCurrentProcessId(), count);
     HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       CloseHandle(h);
+      if (!InterruptRegister(name, shown)) {
+        *error = ERROR_NOT_ENOUGH_MEMORY;
+        DeleteFileW(name);
+      }
       break;
     }
     *error = GetLastError();
-    if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) {
-      free(name);
-      return nullptr;
-    }
+    if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) break;
   }
-  if (!InterruptRegister(name)) {
-    *error = ERROR_OPERATION_ABORTED;
-    DeleteFileW(name);
+  if (held) InterruptRelease();
+  if (*error) {
     free(name);
     return nullptr;
   }

@@ -41,9 +41,10 @@ Target TargetExamine(const wchar_t *target);
 void TargetFree(Target *t);
 
 // Makes the empty temporary file beside t->path (NEW or EXISTING) and
-// registers it for removal on an interrupt; its name from malloc, or null
+// registers it for removal on an interrupt, which then names `shown` (the
+// target as the user gave it) as not written; its name from malloc, or null
 // with *error set.
-wchar_t *TemporaryCreate(const Target *t, uint32_t *error);
+wchar_t *TemporaryCreate(const Target *t, const char *shown, uint32_t *error);
 // Gives the finished temporary file the target's attributes and moves it
 // into place; false with *error set (ERROR_OPERATION_ABORTED when the run was
 // interrupted), the temporary file then deleted.  Frees `temporary` always.

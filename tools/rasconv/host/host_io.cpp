@@ -103,6 +103,9 @@ int32_t SUNRAS_CALL HostWrite(int32_t handle, const void *buffer, int32_t count,
     Note(user);
     return -1;
   }
+  // A file takes fewer bytes than it is given only when its disk is full
+  // (Wine passes the short write of a full Unix file system on as success).
+  if (put < static_cast<DWORD>(count)) Record(user)->lastError = ERROR_DISK_FULL;
   return static_cast<int32_t>(put);
 }
 

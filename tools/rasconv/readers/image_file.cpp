@@ -21,6 +21,13 @@ ReadResult NotAnImage() {
   return r;
 }
 
+ReadResult DamagedPngSignature() {
+  ReadResult r;
+  memset(&r, 0, sizeof r);
+  ReadFail(&r, READ_CORRUPT, "corrupt: PNG signature damaged (its line ends converted, as by a transfer in text mode)");
+  return r;
+}
+
 }  // namespace
 
 bool ReadImage(HostFiles *files, const char *path, const ReadOptions *options, Image *image, ReadResult *result,
@@ -33,6 +40,7 @@ bool ReadImage(HostFiles *files, const char *path, const ReadOptions *options, I
   // TGA has no signature: it comes last among the readers of its own.
   *result = IsNetpbm(data, size) ? ReadNetpbm(data, size, options, image)
             : IsPng(data, size)  ? ReadPngImage(data, size, options, image)
+            : IsDamagedPng(data, size) ? DamagedPngSignature()
             : IsJpeg(data, size) ? ReadJpeg(data, size, options, image)
             : IsBmp(data, size)  ? ReadBmp(data, size, options, image)
             : IsGif(data, size)  ? ReadGif(data, size, options, image)

@@ -418,6 +418,13 @@ bool Read(const uint8_t *data, uint32_t size, const ReadOptions *options, Image 
 
 bool IsPng(const uint8_t *data, uint32_t size) { return size >= 8 && memcmp(data, SIGNATURE, 8) == 0; }
 
+// The signature's CR, LF and 0x1A are there to show a text-mode transfer:
+// after "PNG" (its first byte kept, or with the top bit cut) anything else
+// than them is that damage.
+bool IsDamagedPng(const uint8_t *data, uint32_t size) {
+  return size >= 4 && (data[0] == 0x89 || data[0] == 0x09) && !memcmp(data + 1, "PNG", 3) && !IsPng(data, size);
+}
+
 ReadResult ReadPng(const uint8_t *data, uint32_t size, const ReadOptions *options, Image *image,
                    PngTransparency *transparency) {
   memset(transparency, 0, sizeof *transparency);

@@ -55,6 +55,9 @@ struct PngTransparency {
 
 // True when the bytes begin with the PNG signature.
 bool IsPng(const uint8_t *data, uint32_t size);
+// True when they begin with a PNG signature damaged by a conversion of line
+// ends (CR LF to LF or back, a transfer in text mode) or of the top bit.
+bool IsDamagedPng(const uint8_t *data, uint32_t size);
 
 // Reads one PNG; the image holds pixels when the kind is READ_OK or the
 // result is padded.

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "boundary/host.h"
+#include "tools/rasconv/files/wide_path.h"
 #include "tools/rasconv/host/host_io.h"
 #include "tools/rasconv/run/job_text.h"
 #include "tools/rasconv/run/progress.h"
@@ -51,6 +52,11 @@ void SystemReason(uint32_t error, char *text, size_t size) {
     case ERROR_WRITE_PROTECT: reason = "medium is write-protected"; break;
     case ERROR_IS_DIRECTORY: reason = "it is a directory"; break;
     case ERROR_NO_UNICODE_TRANSLATION: reason = "the name is not valid Unicode"; break;
+    case ERROR_NAME_NOT_UTF8: reason = "the name is not valid UTF-8"; break;
+    case ERROR_DEVICE_NAME: reason = "the name is a Windows device name"; break;
+    case ERROR_FILE_TOO_LARGE: reason = "more than 1 GB from a pipe or a device"; break;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW: reason = "file name is too long"; break;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
     case ERROR_PIPE_NOT_CONNECTED: reason = "the pipe was closed by its reader"; break;
@@ -135,6 +141,14 @@ void ReportOutcome(const Outcome &o) {
   char cause[400];
   OutcomeCause(o, cause, sizeof cause);
   ErrorLine(o.file, cause);
+}
+
+void ReportInterrupted(const char *notWritten) {
+  fflush(stdout);  // what the run printed so far stays
+  ProgressBreakLine();
+  if (notWritten) TextPrint(stderr, "rasconv: interrupted: %s not written\n", notWritten);
+  else TextPrint(stderr, "rasconv: interrupted\n");
+  fflush(stderr);  // the process ends without the C runtime's clean-up
 }
 
 void NoticesQuiet(bool quiet) { quietNotices = quiet; }

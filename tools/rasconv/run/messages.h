@@ -15,6 +15,9 @@ void OutcomeCause(const Outcome &o, char *text, size_t size);
 // "rasconv: FILE: cause" on standard error for an outcome that carries a
 // message; nothing for one that is done or whose defects were printed.
 void ReportOutcome(const Outcome &o);
+// "rasconv: interrupted: OUT not written" for an output an interrupt cut
+// short, or "rasconv: interrupted" (null); for InterruptReportWith.
+void ReportInterrupted(const char *notWritten);
 // From now on Notice prints nothing (--quiet).
 void NoticesQuiet(bool quiet);
 // "rasconv: FILE: text" on standard error, for what went well.

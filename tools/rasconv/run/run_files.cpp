@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "tools/rasconv/files/collisions.h"
+#include "tools/rasconv/files/directory.h"
 #include "tools/rasconv/run/messages.h"
 #include "tools/rasconv/files/path_facts.h"
 #include "tools/rasconv/files/wide_path.h"
@@ -80,8 +81,8 @@ bool OutputDirectory(const char *dir) {
   PathFacts f = PathFactsOf(wide);
   bool ok = f.kind == PATH_DIRECTORY;
   if (f.kind == PATH_FILE || f.kind == PATH_DEVICE) ReportOutcome(Failed(CAUSE_NOT_A_DIRECTORY, dir));
-  else if (!ok && !(ok = CreateDirectoryW(wide, nullptr) != 0))
-    ReportOutcome(Failed(CAUSE_CANNOT_MAKE_DIRECTORY, dir, GetLastError()));
+  else if (!ok && !(ok = DirectoryMake(wide, &error)))
+    ReportOutcome(Failed(CAUSE_CANNOT_MAKE_DIRECTORY, dir, error));
   PathFactsFree(&f);
   free(wide);
   return ok;
