@@ -15,7 +15,7 @@
 #   sh bench/rasconv_jobs.sh        FILES=200 for a quick look
 # Scratch files go to BENCH_DIR (default build/bench/jobs).
 . "$(dirname "$0")/common.sh" jobs
-RASCONV="$BUILD_DIR/bin/rasconv.exe"
+RASCONV=${RASCONV:-"$BUILD_DIR/bin/rasconv.exe"}
 RUNS=${RUNS:-3}
 FILES=${FILES:-2000}
 N=$(nproc)

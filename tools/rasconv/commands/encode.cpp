@@ -88,6 +88,7 @@ Outcome CommandEncode(PluginHost *host, const char *in, const char *out, const C
   bool damaged = outcome.damaged;
   if (prepared) outcome = ReplacementBegin(&target, out);
   if (prepared && OutcomeDone(outcome)) {
+    ReplacementByName(&target);  // the plug-in opens it through the I/O table
     outcome = PluginSave(host, out, ReplacementPath(&target), &source, o->rle);
     outcome = ReplacementEnd(&target, outcome);
     outcome.damaged = damaged;

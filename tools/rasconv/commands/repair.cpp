@@ -303,13 +303,14 @@ Outcome CommandRepair(PluginHost *host, const char *in, const char *out, const C
   uint8_t *bytes = nullptr;
   uint32_t size = 0, error = 0;
   if (!Examine(&host->files, in, &before, &bytes, &size, &error)) return Failed(CAUSE_CANNOT_OPEN, in, error);
-  free(bytes);
+  uint8_t *served = ServeInput(&host->files, in, bytes, size);  // the probe and load read these bytes
   Outcome outcome = Refusal(before.analysis, in);
   Loaded loaded;
   memset(&loaded, 0, sizeof loaded);
   ProgressStart(&loaded.progress, "repairing", in);
   SaveSource source;
   if (OutcomeDone(outcome)) outcome = Load(host, in, &loaded, &source);
+  ServeInputEnd(&host->files, served);
   // The save goes to a temporary file, which replaces OUT only once it
   // checks clean: repairing a file in place never loses it.
   Replacement target;
@@ -319,6 +320,7 @@ Outcome CommandRepair(PluginHost *host, const char *in, const char *out, const C
     outcome = BeginTarget(&target, out, &scratch, &direct);
     begun = OutcomeDone(outcome);
   }
+  if (begun) ReplacementByName(&target);  // the plug-in saves it by name, which is read back
   // A byte-encoded file stays byte-encoded unless --std says otherwise.
   const bool rle = o->rle || (!o->standard && before.analysis.type == RT_BYTE_ENCODED);
   if (begun) outcome = PluginSave(host, out, ReplacementPath(&target), &source, rle);

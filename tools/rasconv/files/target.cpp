@@ -1,7 +1,9 @@
 #include "tools/rasconv/files/target.h"
 
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <windows.h>
 
 #include "tools/rasconv/files/interrupt.h"
@@ -29,6 +31,60 @@ size_t DirectoryLength(const wchar_t *path) {
 
 LONG counter = 0;  // the run's outputs, for distinct temporary names
 
+// The system's own form of a full path (\??\C:\dir\name), which a rename
+// through a handle takes; from malloc.
+wchar_t *SystemPath(const wchar_t *path, uint32_t *error) {
+  DWORD n = GetFullPathNameW(path, 0, nullptr, nullptr);
+  wchar_t *full = n ? static_cast<wchar_t *>(malloc((n + 8) * sizeof(wchar_t))) : nullptr;
+  if (!full) {
+    *error = n ? ERROR_NOT_ENOUGH_MEMORY : GetLastError();
+    return nullptr;
+  }
+  DWORD got = GetFullPathNameW(path, n, full + 8, nullptr);
+  if (got == 0 || got >= n) {
+    *error = got ? ERROR_BUFFER_OVERFLOW : GetLastError();
+    free(full);
+    return nullptr;
+  }
+  const wchar_t *name = full + 8;
+  const wchar_t *head = L"\\??\\";
+  if (!wcsncmp(name, L"\\\\?\\", 4)) name += 4;  // \\?\C:\... or \\?\UNC\...
+  else if (name[0] == L'\\' && name[1] == L'\\') {
+    head = L"\\??\\UNC";
+    name += 1;
+  }
+  size_t at = wcslen(head);
+  memmove(full + at, name, (wcslen(name) + 1) * sizeof(wchar_t));
+  wmemcpy(full, head, at);
+  return full;
+}
+
+// Renames the open file to `path`, in place of any file there; false with
+// *error, ERROR_NOT_SUPPORTED when the system renames no open file.
+bool RenameOpen(HANDLE h, const wchar_t *path, uint32_t *error) {
+  wchar_t *target = SystemPath(path, error);
+  if (!target) return false;
+  size_t bytes = wcslen(target) * sizeof(wchar_t);
+  size_t size = offsetof(FILE_RENAME_INFO, FileName) + bytes + sizeof(wchar_t);
+  FILE_RENAME_INFO *info = static_cast<FILE_RENAME_INFO *>(calloc(1, size));
+  bool renamed = false;
+  if (!info) {
+    *error = ERROR_NOT_ENOUGH_MEMORY;
+  } else {
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(bytes);
+    memcpy(info->FileName, target, bytes);
+    renamed = SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(size)) != 0;
+    DWORD e = renamed ? 0 : GetLastError();
+    if (e == ERROR_INVALID_PARAMETER || e == ERROR_CALL_NOT_IMPLEMENTED || e == ERROR_INVALID_FUNCTION) e = ERROR_NOT_SUPPORTED;
+    *error = e;
+  }
+  free(info);
+  free(target);
+  return renamed;
+}
+
 }  // namespace
 
 Target TargetExamine(const wchar_t *target) {
@@ -53,7 +109,8 @@ void TargetFree(Target *t) {
   t->path = nullptr;
 }
 
-wchar_t *TemporaryCreate(const Target *t, uint32_t *error) {
+wchar_t *TemporaryCreate(const Target *t, void **handle, uint32_t *error) {
+  *handle = nullptr;
   size_t dir = DirectoryLength(t->path);
   size_t n = dir + 40;  // "rasconv-" + two numbers of at most 10 digits + "-" + ".tmp"
   wchar_t *name = static_cast<wchar_t *>(malloc(n * sizeof(wchar_t)));
@@ -62,14 +119,13 @@ wchar_t *TemporaryCreate(const Target *t, uint32_t *error) {
     return nullptr;
   }
   wmemcpy(name, t->path, dir);
+  HANDLE h;
   for (;;) {
     unsigned long count = static_cast<unsigned long>(InterlockedIncrement(&counter));
     _snwprintf(name + dir, n - dir, L"rasconv-%lu-%lu.tmp", GetCurrentProcessId(), count);
-    HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
-      break;
-    }
+    h = CreateFileW(name, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
+    if (h != INVALID_HANDLE_VALUE) break;
     *error = GetLastError();
     if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) {
       free(name);
@@ -78,28 +134,43 @@ wchar_t *TemporaryCreate(const Target *t, uint32_t *error) {
   }
   if (!InterruptRegister(name)) {
     *error = ERROR_OPERATION_ABORTED;
+    CloseHandle(h);
     DeleteFileW(name);
     free(name);
     return nullptr;
   }
+  *handle = h;
   return name;
 }
 
-bool TemporaryCommit(wchar_t *temporary, const Target *t, uint32_t *error) {
+void TemporaryClose(void **handle) {
+  if (*handle) CloseHandle(*handle);
+  *handle = nullptr;
+}
+
+bool TemporaryCommit(wchar_t *temporary, void **handle, const Target *t, uint32_t *error) {
+  *error = 0;
   if (!InterruptHold()) {
     *error = ERROR_OPERATION_ABORTED;
+    TemporaryClose(handle);
     TemporaryDiscard(temporary);
     return false;
   }
   bool moved = true;
   if (t->kind == TARGET_EXISTING) {
+    TemporaryClose(handle);
     if (t->attributes) SetFileAttributesW(temporary, t->attributes);
     moved = ReplaceFileW(t->path, temporary, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) ||
             MoveFileExW(temporary, t->path, MOVEFILE_REPLACE_EXISTING);
+    if (!moved) *error = GetLastError();
   } else {
-    moved = MoveFileExW(temporary, t->path, 0);
+    moved = *handle && RenameOpen(*handle, t->path, error);
+    TemporaryClose(handle);
+    if (!moved && (!*error || *error == ERROR_NOT_SUPPORTED)) {  // closed already, or no rename through it
+      moved = MoveFileExW(temporary, t->path, MOVEFILE_REPLACE_EXISTING);
+      if (!moved) *error = GetLastError();
+    }
   }
-  if (!moved) *error = GetLastError();
   InterruptRelease();
   if (!moved) {
     TemporaryDiscard(temporary);

@@ -28,6 +28,10 @@ struct HostFiles {
   // device), read whole at its first open: it cannot be read twice.
   char *streamName;
   MemoryFile stream;
+  // An input whose bytes the caller holds already (HostFilesServe): opens
+  // of that name read them, and the disk is not asked again.
+  const char *servedName;
+  MemoryFile served;
 };
 
 // Names are UTF-8 (wide_path.h); one that is not valid fails to open with
@@ -40,5 +44,13 @@ struct HostFiles {
 void HostFilesInit(HostFiles *files);
 // Frees the copy of a stream input.
 void HostFilesEnd(HostFiles *files);
+
+// Serves the reads of `name` from `data`, which the caller owns and keeps
+// until HostFilesServeEnd: the way a host that has a file in memory already
+// (read for its own look, or received from elsewhere) hands it to the
+// plug-in, whose probe and load then open it through the table as ever.
+// One name at a time; opens with the create flag still reach the disk.
+void HostFilesServe(HostFiles *files, const char *name, const uint8_t *data, uint32_t size);
+void HostFilesServeEnd(HostFiles *files);
 
 #endif
