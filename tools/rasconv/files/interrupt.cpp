@@ -3,8 +3,6 @@
 #include <stdlib.h>
 #include <windows.h>
 
-#include <mutex>
-
 namespace {
 
 struct Entry {
@@ -12,7 +10,15 @@ struct Entry {
   wchar_t *path;
 };
 
-std::recursive_mutex lock;
+// Exclusive for the list and the clean-up, shared for the commits, which
+// then rename side by side; a slim lock, which asks the system for nothing
+// while it is free.
+SRWLOCK lock = SRWLOCK_INIT;
+
+struct Exclusive {
+  Exclusive() { AcquireSRWLockExclusive(&lock); }
+  ~Exclusive() { ReleaseSRWLockExclusive(&lock); }
+};
 Entry *registered = nullptr;
 bool interrupted = false;
 bool handlerInstalled = false;
@@ -20,7 +26,7 @@ bool handlerInstalled = false;
 // Runs on a thread of its own; returning FALSE passes the event on to the
 // default handler, which ends the process.
 BOOL WINAPI OnConsoleEvent(DWORD) {
-  std::lock_guard<std::recursive_mutex> hold(lock);
+  Exclusive hold;
   interrupted = true;
   for (Entry *e = registered; e; e = e->next) DeleteFileW(e->path);
   return FALSE;
@@ -29,7 +35,7 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
 }  // namespace
 
 bool InterruptRegister(const wchar_t *path) {
-  std::lock_guard<std::recursive_mutex> hold(lock);
+  Exclusive hold;
   if (interrupted) return false;
   if (!handlerInstalled) handlerInstalled = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
   Entry *e = static_cast<Entry *>(malloc(sizeof(Entry)));
@@ -46,7 +52,7 @@ bool InterruptRegister(const wchar_t *path) {
 }
 
 void InterruptForget(const wchar_t *path) {
-  std::lock_guard<std::recursive_mutex> hold(lock);
+  Exclusive hold;
   for (Entry **at = &registered; *at; at = &(*at)->next) {
     if (wcscmp((*at)->path, path)) continue;
     Entry *gone = *at;
@@ -58,10 +64,10 @@ void InterruptForget(const wchar_t *path) {
 }
 
 bool InterruptHold() {
-  lock.lock();
+  AcquireSRWLockShared(&lock);
   if (!interrupted) return true;
-  lock.unlock();
+  ReleaseSRWLockShared(&lock);
   return false;
 }
 
-void InterruptRelease() { lock.unlock(); }
+void InterruptRelease() { ReleaseSRWLockShared(&lock); }
