@@ -85,6 +85,32 @@ bool RenameOpen(HANDLE h, const wchar_t *path, uint32_t *error) {
   return renamed;
 }
 
+// Whether a rename that found the target held open (ERROR_ACCESS_DENIED,
+// ERROR_SHARING_VIOLATION) is tried again, after a pause: another writer of
+// the same target renamed its file there a moment ago and still looks at
+// it.  For at most about a fifth of a second.
+bool HeldAgain(uint32_t error, int attempt) {
+  if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt >= 100) return false;
+  Sleep(attempt < 8 ? 0 : 2);
+  return true;
+}
+
+// Moves a finished temporary file to a new target, through its handle where
+// the system can (else by name), in place of a file that another writer put
+// there meanwhile; false with *error.
+bool RenameNew(const wchar_t *temporary, HANDLE h, const wchar_t *path, uint32_t *error) {
+  bool throughHandle = h != nullptr;
+  for (int attempt = 1;; attempt++) {
+    bool moved = throughHandle && RenameOpen(h, path, error);
+    if (!moved && (!throughHandle || *error == ERROR_NOT_SUPPORTED)) {
+      throughHandle = false;
+      moved = MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING);
+      *error = moved ? 0 : GetLastError();
+    }
+    if (moved || !HeldAgain(*error, attempt)) return moved;
+  }
+}
+
 }  // namespace
 
 Target TargetExamine(const wchar_t *target) {
@@ -156,20 +182,19 @@ bool TemporaryCommit(wchar_t *temporary, void **handle, const Target *t, uint32_
     TemporaryDiscard(temporary);
     return false;
   }
-  bool moved = true;
+  bool moved = false;
   if (t->kind == TARGET_EXISTING) {
     TemporaryClose(handle);
     if (t->attributes) SetFileAttributesW(temporary, t->attributes);
-    moved = ReplaceFileW(t->path, temporary, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) ||
-            MoveFileExW(temporary, t->path, MOVEFILE_REPLACE_EXISTING);
-    if (!moved) *error = GetLastError();
-  } else {
-    moved = *handle && RenameOpen(*handle, t->path, error);
-    TemporaryClose(handle);
-    if (!moved && (!*error || *error == ERROR_NOT_SUPPORTED)) {  // closed already, or no rename through it
-      moved = MoveFileExW(temporary, t->path, MOVEFILE_REPLACE_EXISTING);
-      if (!moved) *error = GetLastError();
+    for (int attempt = 1; !moved; attempt++) {
+      moved = ReplaceFileW(t->path, temporary, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) ||
+              MoveFileExW(temporary, t->path, MOVEFILE_REPLACE_EXISTING);
+      *error = moved ? 0 : GetLastError();
+      if (!moved && !HeldAgain(*error, attempt)) break;
     }
+  } else {
+    moved = RenameNew(temporary, *handle, t->path, error);
+    TemporaryClose(handle);
   }
   InterruptRelease();
   if (!moved) {

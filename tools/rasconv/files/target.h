@@ -54,7 +54,9 @@ void TemporaryClose(void **handle);
 // interrupted), the temporary file then deleted.  A new target is renamed
 // through the open handle where the system can, and takes the place of a
 // file that another writer put there meanwhile: of concurrent writers of one
-// target, the last one wins.  Closes *handle and frees `temporary` always.
+// target, the last one wins.  A rename that finds the target held open (by
+// such a writer, still looking at it) is tried again for a moment.  Closes
+// *handle and frees `temporary` always.
 bool TemporaryCommit(wchar_t *temporary, void **handle, const Target *t, uint32_t *error);
 // Deletes the temporary file and frees its name.
 void TemporaryDiscard(wchar_t *temporary);
