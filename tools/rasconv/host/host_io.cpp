@@ -64,6 +64,8 @@ int32_t SUNRAS_CALL HostOpen(const char *path, int32_t flags, int32_t, uint32_t 
   }
   HostFiles *files = Files(user);
   bool create = (flags & OPEN_CREATE) != 0;
+  if (create && files->output && !strcmp(path, files->outputName))
+    return static_cast<int32_t>(reinterpret_cast<intptr_t>(files->output));
   if (!create && files->servedName && !strcmp(path, files->servedName)) {
     files->served.position = 0;
     return SERVED_HANDLE;
@@ -126,9 +128,10 @@ int32_t SUNRAS_CALL HostSeek(int32_t handle, int32_t offset, int32_t origin, uin
   return static_cast<int32_t>(pos);
 }
 
-int32_t SUNRAS_CALL HostClose(int32_t handle, uint32_t) {
+int32_t SUNRAS_CALL HostClose(int32_t handle, uint32_t user) {
   if (handle == STDIN_HANDLE || handle == STDOUT_HANDLE || handle == STREAM_HANDLE || handle == SERVED_HANDLE)
     return 0;
+  if (Files(user)->output && AsHandle(handle) == Files(user)->output) return 0;  // its owner closes it
   return CloseHandle(AsHandle(handle)) ? 0 : -1;
 }
 
@@ -161,4 +164,14 @@ void HostFilesServe(HostFiles *files, const char *name, const uint8_t *data, uin
 void HostFilesServeEnd(HostFiles *files) {
   files->servedName = nullptr;
   files->served = MemoryFile{nullptr, 0, 0};
+}
+
+void HostFilesServeOutput(HostFiles *files, const char *name, void *handle) {
+  files->outputName = name;
+  files->output = handle;
+}
+
+void HostFilesServeOutputEnd(HostFiles *files) {
+  files->outputName = nullptr;
+  files->output = nullptr;
 }

@@ -32,6 +32,10 @@ struct HostFiles {
   // of that name read them, and the disk is not asked again.
   const char *servedName;
   MemoryFile served;
+  // An output file open already (HostFilesServeOutput): a create of that
+  // name writes through it, and the close leaves it open for its owner.
+  const char *outputName;
+  void *output;
 };
 
 // Names are UTF-8 (wide_path.h); one that is not valid fails to open with
@@ -52,5 +56,12 @@ void HostFilesEnd(HostFiles *files);
 // One name at a time; opens with the create flag still reach the disk.
 void HostFilesServe(HostFiles *files, const char *name, const uint8_t *data, uint32_t size);
 void HostFilesServeEnd(HostFiles *files);
+
+// Hands the plug-in's create of `name` the open `handle` of that file (a
+// temporary file's, made empty for writing: replace.h), so that its save
+// is written through the handle that made the file; the caller still owns
+// the handle and ends this with HostFilesServeOutputEnd.
+void HostFilesServeOutput(HostFiles *files, const char *name, void *handle);
+void HostFilesServeOutputEnd(HostFiles *files);
 
 #endif
