@@ -10,12 +10,14 @@
 #   ImageMagick              convert FILE OUT.png, likewise
 # and the ratio of --jobs N's time to the ideal (--jobs 1's time / N).
 # The machine's load averages are printed before and after: on a shared
-# machine they say how far the figures can be trusted.
+# machine they say how far the figures can be trusted.  RASCONV names
+# another build's rasconv.exe to time in place of this one's; BEFORE names
+# one to time beside it (both --jobs rows), for a before-and-after table.
 #
 #   sh bench/rasconv_jobs.sh        FILES=200 for a quick look
 # Scratch files go to BENCH_DIR (default build/bench/jobs).
 . "$(dirname "$0")/common.sh" jobs
-RASCONV="$BUILD_DIR/bin/rasconv.exe"
+RASCONV=${RASCONV:-"$BUILD_DIR/bin/rasconv.exe"}
 RUNS=${RUNS:-3}
 FILES=${FILES:-2000}
 N=$(nproc)
@@ -76,6 +78,10 @@ t1=$(timed wine "$RASCONV" decode $list --out-dir out --jobs 1)
 row "rasconv --jobs 1" "$t1"
 tn=$(timed wine "$RASCONV" decode $list --out-dir out --jobs "$N")
 row "rasconv --jobs $N" "$tn"
+if [ -n "${BEFORE:-}" ]; then
+  row "before: rasconv --jobs 1" "$(timed wine "$BEFORE" decode $list --out-dir out --jobs 1)"
+  row "before: rasconv --jobs $N" "$(timed wine "$BEFORE" decode $list --out-dir out --jobs "$N")"
+fi
 tp=$(timed netpbm_one)
 row "netpbm, xargs -P$N" "$tp"
 tm=$(timed magick_one)

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Several files at once (--jobs): the same standard output, standard error,
 # exit status and output files as one file after another, on a mix of good
-# and bad files; no progress bar where standard error is a file; --quiet.
+# and bad files; no progress bar where standard error is a file; --quiet;
+# and four runs writing one new target at once all succeed.
 . "$(dirname "$0")/common.sh"
 
 # apart OUT ERR ARGS: rasconv with standard output and error in two files,
@@ -104,5 +105,25 @@ apart notes.out notes.err repair trailing.ras fixed.ras
 grep -q "^rasconv: trailing.ras: fixed trailing-data" notes.err && pass || fail "repair without --quiet: '$(cat notes.err)'"
 apart usage.out usage.err info pal8.ras --jobs 0
 [ $? -eq 2 ] && grep -q "^rasconv: --jobs 0: must be 1 to 64" usage.err && pass || fail "--jobs 0: $(head -1 usage.err)"
+
+# Four runs that write one new target at once, each from another input:
+# every one succeeds, and the target is whole, the output of one of them.
+writers="pal8.ras pal8rle.ras rgb24.ras grey8.ras"
+for f in $writers; do rasconv decode "$f" "one-$f.png" >/dev/null 2>&1; done
+for round in 1 2 3; do
+  rm -f same.png w-*
+  for f in $writers; do
+    (apart "w-$f.out" "w-$f.err" decode "$f" same.png; echo $? >"w-$f.status") &
+  done
+  wait
+  whole=no
+  for f in $writers; do
+    [ "$(cat "w-$f.status")" = 0 ] && [ ! -s "w-$f.err" ] && pass ||
+      fail "writer of $f (round $round): exit $(cat "w-$f.status"), '$(cat "w-$f.err")'"
+    cmp -s same.png "one-$f.png" && whole=yes
+  done
+  [ $whole = yes ] && pass || fail "same.png is no writer's whole output (round $round)"
+  ls rasconv-*.tmp >/dev/null 2>&1 && fail "temporary files left: $(ls rasconv-*.tmp)" || pass
+done
 
 finish

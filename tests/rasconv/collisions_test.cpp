@@ -1,6 +1,7 @@
 // Outputs that meet in one run, on real files: the same output twice (also
-// by letter case or through a link), an output that is an input, and the
-// one allowed meeting, an output that is its own input for repair IN IN.
+// by letter case or through a link), an output that is an input (also by
+// another name of the file), and the one allowed meeting, an output that is
+// its own input for repair IN IN.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -56,6 +57,27 @@ TEST(Collisions, ThroughALink) {
   uint32_t error = 0;
   ASSERT_TRUE(FindCollision(in, out, 1, false, &found, &error));
   EXPECT_EQ(found.kind, COLLISION_OUTPUT_IS_INPUT);
+}
+
+// Full paths alone do not show that two names of an existing file meet: a
+// short (8.3) name is another spelling of the same file, found only once
+// the existing output's final path is looked up.
+TEST(Collisions, AnExistingOutputByAnotherName) {
+  ScratchDir dir;
+  ASSERT_TRUE(PutFile(L"a long input name.ras", "x"));
+  wchar_t shortName[MAX_PATH];
+  DWORD n = GetShortPathNameW(L"a long input name.ras", shortName, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH || !wcscmp(shortName, L"a long input name.ras")) GTEST_SKIP() << "no short names here";
+  char shortUtf8[MAX_PATH * 3];
+  ASSERT_GT(WideCharToMultiByte(CP_UTF8, 0, shortName, -1, shortUtf8, sizeof shortUtf8, nullptr, nullptr), 0);
+  const char *in[] = {"a long input name.ras", "other.ras"}, *out[] = {"out/other.png", shortUtf8};
+  ASSERT_TRUE(PutFile(L"other.ras", "x"));
+  Collision found;
+  uint32_t error = 0;
+  ASSERT_TRUE(FindCollision(in, out, 2, false, &found, &error));
+  EXPECT_EQ(found.kind, COLLISION_OUTPUT_IS_INPUT) << shortUtf8;
+  EXPECT_EQ(found.first, 1);
+  EXPECT_EQ(found.second, 0);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -28,6 +30,88 @@
 
 namespace {
 
+// Standard output and standard error into one file while the object
+// lives, as when both go to one console or pipe: the order of their bytes
+// shows there.
+class Together {
+ public:
+  explicit Together(const char *path) : path_(path) {
+    fflush(stdout);
+    fflush(stderr);
+    savedOut_ = _dup(_fileno(stdout));
+    savedErr_ = _dup(_fileno(stderr));
+    int fd = _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0600);
+    _dup2(fd, _fileno(stdout));
+    _dup2(fd, _fileno(stderr));
+    _close(fd);
+  }
+  ~Together() { Restore(); }
+  std::string Text() {
+    Restore();
+    std::string text;
+    FILE *f = fopen(path_, "rb");
+    for (int c; f && (c = fgetc(f)) != EOF;) text += static_cast<char>(c);
+    if (f) fclose(f);
+    remove(path_);
+    return text;
+  }
+
+ private:
+  void Restore() {
+    if (savedOut_ < 0) return;
+    fflush(stdout);
+    fflush(stderr);
+    _dup2(savedOut_, _fileno(stdout));
+    _dup2(savedErr_, _fileno(stderr));
+    _close(savedOut_);
+    _close(savedErr_);
+    savedOut_ = savedErr_ = -1;
+  }
+  const char *path_;
+  int savedOut_, savedErr_;
+};
+
+// The first files of a run meet before any of them goes on, so that they
+// are known to run side by side, and then finish last first, so that the
+// text must be put back in order.  The group: the first `size` files (none
+// after the second that reads standard input, which waits for the first).
+// A run that cannot bring them together fails the count after a long wait
+// rather than hanging.
+class Rendezvous {
+ public:
+  void Start(int jobs) {
+    size_ = jobs < 7 ? jobs : 7;
+    arrived_ = finished_ = 0;
+    broken_ = false;
+  }
+  int Size() const { return size_; }
+  void Meet(int index) {
+    if (index >= size_) return;
+    std::unique_lock<std::mutex> hold(lock_);
+    arrived_++;
+    Wait(&hold, [&] { return arrived_ == size_; });
+  }
+  void Leave(int index) {
+    if (index >= size_) return;
+    std::unique_lock<std::mutex> hold(lock_);
+    Wait(&hold, [&] { return finished_ == size_ - 1 - index; });
+    finished_++;
+    changed_.notify_all();
+  }
+
+ private:
+  // Once a wait has failed, the others do not wait.
+  template <typename Until>
+  void Wait(std::unique_lock<std::mutex> *hold, Until until) {
+    changed_.notify_all();
+    if (!broken_ && !changed_.wait_for(*hold, std::chrono::seconds(10), until)) broken_ = true;
+  }
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int size_ = 0, arrived_ = 0, finished_ = 0;
+  bool broken_ = false;
+};
+
 struct Watch {
   std::atomic<int> running{0}, mostRunning{0}, inputRunning{0}, mostInputRunning{0};
   std::mutex lock;
@@ -35,6 +119,7 @@ struct Watch {
   bool hostChanged = false;
   const PluginHost *loaded = nullptr;
   bool sharedFiles = false;  // a thread's host used the loaded host's I/O record
+  Rendezvous meeting;
 };
 
 bool ReadsInput(int index, void *) { return index % 5 == 2; }
@@ -45,11 +130,13 @@ void Peak(std::atomic<int> *now, std::atomic<int> *most) {
   }
 }
 
-// Prints a line on each stream and fails every third file; files finish
-// out of order (the later ones of each group sooner).
+// Prints a line on standard output, fails every third file with a line on
+// standard error, and prints another line on standard output; the first
+// files meet and finish out of order (Rendezvous).
 int RunFile(PluginHost *host, int index, void *context) {
   Watch *w = static_cast<Watch *>(context);
   Peak(&w->running, &w->mostRunning);
+  w->meeting.Meet(index);
   if (ReadsInput(index, nullptr)) Peak(&w->inputRunning, &w->mostInputRunning);
   {
     std::lock_guard<std::mutex> hold(w->lock);
@@ -58,21 +145,25 @@ int RunFile(PluginHost *host, int index, void *context) {
     w->sharedFiles = w->sharedFiles || host->settings.io.readUser == w->loaded->settings.io.readUser;
   }
   TextPrint(stdout, "file %d\n", index);
-  Sleep(static_cast<DWORD>(7 - index % 7));
   if (index % 3 == 0) ReportOutcome(Failed(CAUSE_NO_MEMORY, "x"));
   TextPrint(stdout, "file %d again\n", index);
   if (ReadsInput(index, nullptr)) w->inputRunning--;
   w->running--;
+  w->meeting.Leave(index);
   return index % 3 == 0 ? 1 : 0;
 }
 
+// Both streams seen as one: each file's lines of standard output and error
+// come in the order the file wrote them (standard output flushed before a
+// line of standard error), the files in input order.
 TEST(Jobs, TextInInputOrderWorstStatusAtMostJobsAtOnce) {
   ScratchDir scratch;  // the files of this run alone, whatever else runs beside it
   const int FILES = 60;
-  std::string wantOut, wantErr;
+  std::string want;
   for (int i = 0; i < FILES; i++) {
-    wantOut += "file " + std::to_string(i) + "\nfile " + std::to_string(i) + " again\n";
-    if (i % 3 == 0) wantErr += "rasconv: x: out of memory\n";
+    want += "file " + std::to_string(i) + "\n";
+    if (i % 3 == 0) want += "rasconv: x: out of memory\n";
+    want += "file " + std::to_string(i) + " again\n";
   }
   for (int jobs : {2, 3, 8}) {
     SCOPED_TRACE(jobs);
@@ -82,21 +173,19 @@ TEST(Jobs, TextInInputOrderWorstStatusAtMostJobsAtOnce) {
     loaded.settings.io = loaded.files.table;
     Watch watch;
     watch.loaded = &loaded;
+    watch.meeting.Start(jobs);
     JobPlan plan = {FILES, jobs, RunFile, ReadsInput, &watch, nullptr};
     int status;
-    std::string out, err;
+    std::string text;
     {
-      Redirect toOut(stdout, "jobs_test.out");
-      Redirect toErr(stderr, "jobs_test.err");
+      Together both("jobs_test.txt");
       status = RunJobs(&loaded, &plan);
-      out = toOut.Text();
-      err = toErr.Text();
+      text = both.Text();
     }
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(out, wantOut);
-    EXPECT_EQ(err, wantErr);
+    EXPECT_EQ(text, want);
     EXPECT_LE(watch.mostRunning.load(), jobs);
-    EXPECT_GE(watch.mostRunning.load(), 2);  // they did run side by side
+    EXPECT_GE(watch.mostRunning.load(), watch.meeting.Size());  // they did meet
     EXPECT_EQ(watch.mostInputRunning.load(), 1);
     EXPECT_FALSE(watch.hostChanged);
     EXPECT_FALSE(watch.sharedFiles);

@@ -1,7 +1,8 @@
 // The rules for replacing a target, on real files: what each kind of target
 // means, the short temporary name beside it (also beside a name that takes
 // the whole length a directory allows), attributes kept, a read-only file
-// and a directory refused, a link followed.
+// and a directory refused, a link followed, a failed commit's temporary
+// file removed, and writers of one new target all succeeding.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <windows.h>
@@ -33,10 +34,16 @@ class TargetTest : public ::testing::Test {
     Target t = TargetExamine(path);
     free(path);
     EXPECT_TRUE(t.kind == TARGET_NEW || t.kind == TARGET_EXISTING) << t.kind;
-    wchar_t *temporary = TemporaryCreate(&t, "target", error);
-    bool ok = temporary && PutFile(temporary, bytes) && TemporaryCommit(temporary, &t, error);
+    void *handle = nullptr;
+    wchar_t *temporary = TemporaryCreate(&t, "target", &handle, error);
+    bool ok = temporary && Put(handle, bytes) && TemporaryCommit(temporary, &handle, &t, error);
     TargetFree(&t);
     return ok;
+  }
+
+  static bool Put(void *handle, const std::string &bytes) {
+    DWORD put = 0;
+    return WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) && put == bytes.size();
   }
 };
 
@@ -65,9 +72,12 @@ TEST_F(TargetTest, ATemporaryFileIsShortAndBesideTheTarget) {
   CreateDirectoryW(L"out", nullptr);
   Target t = TargetExamine(L"out\\photo.png");
   uint32_t error = 0;
-  wchar_t *first = TemporaryCreate(&t, "target", &error);
-  wchar_t *second = TemporaryCreate(&t, "target", &error);
-  ASSERT_TRUE(first && second);
+  void *firstHandle = nullptr, *secondHandle = nullptr;
+  wchar_t *first = TemporaryCreate(&t, "target", &firstHandle, &error);
+  wchar_t *second = TemporaryCreate(&t, "target", &secondHandle, &error);
+  ASSERT_TRUE(first && second && firstHandle && secondHandle);
+  TemporaryClose(&firstHandle);
+  TemporaryClose(&secondHandle);
   std::wstring name = first;
   EXPECT_EQ(name.rfind(L"out\\rasconv-", 0), 0u) << name;
   EXPECT_EQ(name.substr(name.size() - 4), L".tmp");
@@ -125,13 +135,80 @@ TEST_F(TargetTest, AnInterruptedRunCommitsNothingMore) {
   // sends one); here the commit of a discarded file fails and says why.
   Target t = TargetExamine(L"gone.ras");
   uint32_t error = 0;
-  wchar_t *temporary = TemporaryCreate(&t, "target", &error);
+  void *handle = nullptr;
+  wchar_t *temporary = TemporaryCreate(&t, "target", &handle, &error);
   ASSERT_NE(temporary, nullptr);
+  TemporaryClose(&handle);
   DeleteFileW(temporary);  // as the clean-up does
-  EXPECT_FALSE(TemporaryCommit(temporary, &t, &error));
+  EXPECT_FALSE(TemporaryCommit(temporary, &handle, &t, &error));
   EXPECT_EQ(error, static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(GetFileAttributesW(L"gone.ras"), INVALID_FILE_ATTRIBUTES);
   TargetFree(&t);
+}
+
+// A commit whose rename itself fails leaves no temporary file behind and
+// keeps what is there: renamed through the open handle, by name (the handle
+// closed for a writer that opens the name), and over an existing file.  A
+// directory takes a new target's name after the target was examined; an
+// existing target is held open, unshared, by another program.
+TEST_F(TargetTest, AFailedRenameDeletesTheTemporaryFile) {
+  const struct {
+    const wchar_t *name;
+    bool existing, byName;
+  } cases[] = {{L"new.png", false, false}, {L"named.png", false, true}, {L"old.png", true, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(Utf8(c.name));
+    if (c.existing) {
+      ASSERT_TRUE(PutFile(c.name, "old"));
+    }
+    Target t = TargetExamine(c.name);
+    uint32_t error = 0;
+    void *handle = nullptr;
+    wchar_t *temporary = TemporaryCreate(&t, "target", &handle, &error);
+    ASSERT_NE(temporary, nullptr);
+    std::wstring made = temporary;
+    ASSERT_TRUE(Put(handle, "new"));
+    if (c.byName) TemporaryClose(&handle);
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    if (c.existing) holder = CreateFileW(c.name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    else CreateDirectoryW(c.name, nullptr);
+    EXPECT_FALSE(TemporaryCommit(temporary, &handle, &t, &error));
+    EXPECT_NE(error, 0u);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(GetFileAttributesW(made.c_str()), INVALID_FILE_ATTRIBUTES) << Utf8(made) << " left behind";
+    if (c.existing) {
+      CloseHandle(holder);
+      EXPECT_EQ(FileBytes(c.name), "old");
+    } else {
+      EXPECT_TRUE(GetFileAttributesW(c.name) & FILE_ATTRIBUTE_DIRECTORY);
+      RemoveDirectoryW(c.name);
+    }
+    TargetFree(&t);
+  }
+}
+
+// Writers of one target that was new when each of them looked: every commit
+// succeeds, and the target holds one writer's bytes whole.
+TEST_F(TargetTest, WritersOfOneNewTargetAllSucceed) {
+  const int WRITERS = 4;
+  Target t[WRITERS];
+  void *handle[WRITERS];
+  wchar_t *temporary[WRITERS];
+  for (int i = 0; i < WRITERS; i++) {
+    t[i] = TargetExamine(L"same.png");
+    ASSERT_EQ(t[i].kind, TARGET_NEW);
+    uint32_t error = 0;
+    temporary[i] = TemporaryCreate(&t[i], "same.png", &handle[i], &error);
+    ASSERT_NE(temporary[i], nullptr);
+    ASSERT_TRUE(Put(handle[i], "writer " + std::to_string(i)));
+    if (i % 2) TemporaryClose(&handle[i]);  // by name too
+  }
+  for (int i = 0; i < WRITERS; i++) {
+    uint32_t error = 0;
+    EXPECT_TRUE(TemporaryCommit(temporary[i], &handle[i], &t[i], &error)) << i << ": " << error;
+    EXPECT_EQ(FileBytes(L"same.png"), "writer " + std::to_string(i));  // the last one wins
+    TargetFree(&t[i]);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // decode: the file's analysis (its bytes read once, as check reads them,
-// and let go before the load), the probe, then one load with the summary it
-// filled.  Decode streams: each row goes from the row callback through the
+// and served to the probe and the load from memory up to a size, let go
+// before the load above it: whole_file.h), the probe, then one load with the
+// summary it filled.  Decode streams: each row goes from the row callback through the
 // output writer to the file, so that the converter holds a few rows of
 // pixels whatever the image size.  The analysis has seen every pixel before
 // the first row comes, so a 32-bit file's pad byte is placed by the whole
@@ -57,13 +58,14 @@ int32_t SUNRAS_CALL OnRow(FileSummary *, HostBitmap *bitmap, uint8_t *row, int32
 }
 
 // The defects of IN, and the refusal of a file too large or without pixel
-// data (damage.h); the bytes are freed before the load reads the file.
-Outcome Analyse(PluginHost *host, const char *in, const CommandOptions *o, Analysis *a) {
+// data (damage.h); the bytes the table serves from now on go to *served
+// (ServeInput), for the caller to end.
+Outcome Analyse(PluginHost *host, const char *in, const CommandOptions *o, Analysis *a, uint8_t **served) {
   uint8_t *data = nullptr;
   uint32_t size = 0, error = 0;
   if (!ReadWholeFile(&host->files, in, &data, &size, &error)) return Failed(CAUSE_CANNOT_OPEN, in, error);
   AnalyseRaster(data, size, a);
-  free(data);
+  *served = ServeInput(&host->files, in, data, size);
   AnalysisTakePad(a, o->pad);
   Outcome tooShort;
   if (ShortFileFailure(*a, size, in, &tooShort)) return tooShort;
@@ -78,17 +80,9 @@ void NamePad(const Analysis &a, int32_t depth, const char *in, const CommandOpti
   Notice(in, "%s", note);
 }
 
-}  // namespace
-
-OutputKind DecodeOutputKind(const char *out, const CommandOptions *o) {
-  if (o->to != OUTPUT_NONE) return o->to;
-  if (!strcmp(out, "-")) return OUTPUT_PAM;
-  return OutputKindOf(out);
-}
-
-Outcome CommandDecode(PluginHost *host, const char *in, const char *out, const CommandOptions *o) {
-  Analysis analysis;
-  Outcome analysed = Analyse(host, in, o, &analysis);
+// The probe and the load, after the analysis.
+Outcome Decode(PluginHost *host, const char *in, const char *out, const CommandOptions *o, const Analysis &analysis,
+               const Outcome &analysed) {
   FileSummary summary;
   Outcome probed = OutcomeDone(analysed) ? PluginProbe(host, in, &summary) : analysed;
   if (!OutcomeDone(probed)) return probed;
@@ -119,4 +113,38 @@ Outcome CommandDecode(PluginHost *host, const char *in, const char *out, const C
   ProgressEnd(&d.progress);
   outcome.damaged = damaged;
   return outcome;
+}
+
+}  // namespace
+
+OutputKind DecodeOutputKind(const char *out, const CommandOptions *o) {
+  if (o->to != OUTPUT_NONE) return o->to;
+  if (!strcmp(out, "-")) return OUTPUT_PAM;
+  return OutputKindOf(out);
+}
+
+Outcome CommandDecode(PluginHost *host, const char *in, const char *out, const CommandOptions *o) {
+  Analysis analysis;
+  uint8_t *served = nullptr;
+  Outcome analysed = Analyse(host, in, o, &analysis, &served);
+  Outcome decoded = Decode(host, in, out, o, analysis, analysed);
+  ServeInputEnd(&host->files, served);
+  return decoded;
+}
+
+}  // namespace
+
+OutputKind DecodeOutputKind(const char *out, const CommandOptions *o) {
+  if (o->to != OUTPUT_NONE) return o->to;
+  if (!strcmp(out, "-")) return OUTPUT_PAM;
+  return OutputKindOf(out);
+}
+
+Outcome CommandDecode(PluginHost *host, const char *in, const char *out, const CommandOptions *o) {
+  Analysis analysis;
+  uint8_t *served = nullptr;
+  Outcome analysed = Analyse(host, in, o, &analysis, &served);
+  Outcome decoded = Decode(host, in, out, o, analysis, analysed);
+  ServeInputEnd(&host->files, served);
+  return decoded;
 }

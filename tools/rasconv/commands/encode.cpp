@@ -88,7 +88,11 @@ Outcome CommandEncode(PluginHost *host, const char *in, const char *out, const C
   bool damaged = outcome.damaged;
   if (prepared) outcome = ReplacementBegin(&target, out);
   if (prepared && OutcomeDone(outcome)) {
+    // The plug-in's create of the temporary file gets the handle that made it.
+    if (void *temporary = ReplacementHandle(&target))
+      HostFilesServeOutput(&host->files, ReplacementPath(&target), temporary);
     outcome = PluginSave(host, out, ReplacementPath(&target), &source, o->rle);
+    HostFilesServeOutputEnd(&host->files);
     outcome = ReplacementEnd(&target, outcome);
     outcome.damaged = damaged;
   }

@@ -322,7 +322,7 @@ Outcome CommandRepair(PluginHost *host, const char *in, const char *out, const C
   uint32_t size = 0, error = 0;
   if (!Examine(&host->files, in, o->pad, &before, &bytes, &size, &error))
     return Failed(CAUSE_CANNOT_OPEN, in, error);
-  free(bytes);
+  uint8_t *served = ServeInput(&host->files, in, bytes, size);  // the probe and load read these bytes
   // Decode's limits, before the load allocates anything: a bomb or a header
   // alone is refused naming IN, whatever else runs at the same time.
   Outcome outcome = Refusal(before.analysis, in);
@@ -333,6 +333,7 @@ Outcome CommandRepair(PluginHost *host, const char *in, const char *out, const C
   ProgressStart(&loaded.progress, "repairing", in);
   SaveSource source;
   if (OutcomeDone(outcome)) outcome = Load(host, in, &loaded, &source);
+  ServeInputEnd(&host->files, served);
   // The save goes to a temporary file, which replaces OUT only once it
   // checks clean: repairing a file in place never loses it.
   Replacement target;
@@ -342,6 +343,7 @@ Outcome CommandRepair(PluginHost *host, const char *in, const char *out, const C
     outcome = BeginTarget(&target, out, &scratch, &direct);
     begun = OutcomeDone(outcome);
   }
+  if (begun) ReplacementByName(&target);  // the plug-in saves it by name, which is read back
   // A byte-encoded file stays byte-encoded unless --std says otherwise.
   const bool rle = o->rle || (!o->standard && before.analysis.type == RT_BYTE_ENCODED);
   if (begun) outcome = PluginSave(host, out, ReplacementPath(&target), &source, rle);

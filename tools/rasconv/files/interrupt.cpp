@@ -4,8 +4,6 @@
 #include <string.h>
 #include <windows.h>
 
-#include <mutex>
-
 namespace {
 
 struct Entry {
@@ -14,7 +12,23 @@ struct Entry {
   char *target;
 };
 
-std::recursive_mutex lock;
+// Slim locks, which ask the system for nothing while they are free.  `hold`
+// is shared by the threads that make, register or commit a temporary file,
+// so that commits rename side by side, and taken exclusive by the clean-up
+// alone: while it runs, no list edit is under way.  `edit` orders the list
+// edits of the threads holding `hold` together.
+SRWLOCK hold = SRWLOCK_INIT;
+SRWLOCK edit = SRWLOCK_INIT;
+
+struct Shared {
+  Shared() { AcquireSRWLockShared(&hold); }
+  ~Shared() { ReleaseSRWLockShared(&hold); }
+};
+struct Editing {
+  Editing() { AcquireSRWLockExclusive(&edit); }
+  ~Editing() { ReleaseSRWLockExclusive(&edit); }
+};
+
 Entry *registered = nullptr;  // the latest first
 bool interrupted = false;
 bool handlerInstalled = false;
@@ -32,7 +46,7 @@ void Report(const Entry *e) {
 // Returning would leave the status to the default handler (0 under Wine)
 // and let the other threads run on meanwhile.
 BOOL WINAPI OnConsoleEvent(DWORD) {
-  lock.lock();
+  AcquireSRWLockExclusive(&hold);
   interrupted = true;
   for (Entry *e = registered; e; e = e->next) DeleteFileW(e->path);
   if (reporter && registered) Report(registered);
@@ -41,18 +55,24 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
   return TRUE;
 }
 
-}  // namespace
-
-void InterruptReportWith(InterruptReport report) {
-  std::lock_guard<std::recursive_mutex> hold(lock);
-  reporter = report;
+// Under `edit`.
+void Install() {
   if (!handlerInstalled) handlerInstalled = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
 }
 
+}  // namespace
+
+void InterruptReportWith(InterruptReport report) {
+  Shared held;
+  Editing editing;
+  reporter = report;
+  Install();
+}
+
 bool InterruptRegister(const wchar_t *path, const char *target) {
-  std::lock_guard<std::recursive_mutex> hold(lock);
+  Editing editing;  // the caller holds `hold`
   if (interrupted) return false;
-  if (!handlerInstalled) handlerInstalled = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
+  Install();
   Entry *e = static_cast<Entry *>(malloc(sizeof(Entry)));
   wchar_t *copy = _wcsdup(path);
   char *name = _strdup(target);
@@ -68,7 +88,8 @@ bool InterruptRegister(const wchar_t *path, const char *target) {
 }
 
 void InterruptForget(const wchar_t *path) {
-  std::lock_guard<std::recursive_mutex> hold(lock);
+  Shared held;
+  Editing editing;
   for (Entry **at = &registered; *at; at = &(*at)->next) {
     if (wcscmp((*at)->path, path)) continue;
     Entry *gone = *at;
@@ -81,10 +102,10 @@ void InterruptForget(const wchar_t *path) {
 }
 
 bool InterruptHold() {
-  lock.lock();
+  AcquireSRWLockShared(&hold);
   if (!interrupted) return true;
-  lock.unlock();
+  ReleaseSRWLockShared(&hold);
   return false;
 }
 
-void InterruptRelease() { lock.unlock(); }
+void InterruptRelease() { ReleaseSRWLockShared(&hold); }

@@ -25,13 +25,15 @@ void InterruptReportWith(InterruptReport report);
 // or memory runs out: the caller then deletes it.  Call it inside a hold,
 // right after making the file, so that no interrupt falls in between.
 bool InterruptRegister(const wchar_t *path, const char *target);
-// Takes `path` off the list: it was committed or deleted.
+// Takes `path` off the list: it was committed or deleted.  Not inside a
+// hold (the hold is not taken twice on one thread).
 void InterruptForget(const wchar_t *path);
 
 // Holds the clean-up off while a registered file is made or renamed into
 // place, so that an interrupt never leaves one behind or deletes half a
 // commit; false (nothing held) when the run has been interrupted already.
-// Each successful hold ends with InterruptRelease.
+// Holds of several threads go side by side (commits rename at once); each
+// successful hold ends with InterruptRelease.
 bool InterruptHold();
 void InterruptRelease();
 

@@ -27,7 +27,9 @@ bool WriteAll(void *context, const uint8_t *at, uint32_t count) {
 
 }  // namespace
 
-bool OutFileOpen(OutFile *f, const char *path) {
+namespace {
+
+bool Buffer(OutFile *f) {
   memset(f, 0, sizeof *f);
   f->buffer = static_cast<uint8_t *>(malloc(BUFFER_SIZE));
   if (!f->buffer) {
@@ -36,6 +38,20 @@ bool OutFileOpen(OutFile *f, const char *path) {
     return false;
   }
   AppenderStart(&f->out, f->buffer, BUFFER_SIZE, WriteAll, f);
+  return true;
+}
+
+}  // namespace
+
+bool OutFileAdopt(OutFile *f, void *handle) {
+  if (!Buffer(f)) return false;
+  f->handle = handle;
+  f->borrowed = true;
+  return true;
+}
+
+bool OutFileOpen(OutFile *f, const char *path) {
+  if (!Buffer(f)) return false;
   if (!strcmp(path, "-")) {
     f->isStdout = true;
     f->handle = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -66,7 +82,7 @@ bool OutFileWrite(OutFile *f, const void *bytes, uint32_t count) {
 bool OutFileClose(OutFile *f, bool keep) {
   if (!f->buffer) return false;  // never opened
   if (keep) AppenderFlush(&f->out);
-  if (!f->isStdout && !CloseHandle(f->handle) && !f->failed) {
+  if (!f->isStdout && !f->borrowed && !CloseHandle(f->handle) && !f->failed) {
     f->error = GetLastError();
     f->failed = true;
   }

@@ -12,6 +12,7 @@
 struct OutFile {
   void *handle;
   bool isStdout;
+  bool borrowed;  // the handle is the caller's, left open
   bool failed;
   bool createFailed;
   uint32_t error;  // the system error of the failed create or write
@@ -20,6 +21,9 @@ struct OutFile {
 };
 
 bool OutFileOpen(OutFile *f, const char *path);
+// Writes through a handle open already (a temporary file's: replace.h),
+// which the close leaves open for its owner.
+bool OutFileAdopt(OutFile *f, void *handle);
 // Appends bytes; false (and f->failed) once a write failed.  A write of a
 // buffer's size or more (a PNG writer's chunk) goes to the file unbuffered.
 bool OutFileWrite(OutFile *f, const void *bytes, uint32_t count);

@@ -33,9 +33,10 @@ Outcome ReplacementBegin(Replacement *r, const char *target) {
     case TARGET_NEW:
     case TARGET_EXISTING: break;
   }
-  r->temporaryWide = TemporaryCreate(&r->file, target, &error);
+  r->temporaryWide = TemporaryCreate(&r->file, target, &r->handle, &error);
   r->temporary = r->temporaryWide ? Utf8FromWide(r->temporaryWide, &error) : nullptr;
   if (r->temporary) return Done();
+  TemporaryClose(&r->handle);
   TemporaryDiscard(r->temporaryWide);
   r->temporaryWide = nullptr;
   return Refused(r, CAUSE_CANNOT_CREATE, error);
@@ -43,11 +44,14 @@ Outcome ReplacementBegin(Replacement *r, const char *target) {
 
 const char *ReplacementPath(const Replacement *r) { return r->temporary ? r->temporary : r->target; }
 
+void ReplacementByName(Replacement *r) { TemporaryClose(&r->handle); }
+
 Outcome ReplacementEnd(Replacement *r, const Outcome &written) {
   Outcome end = written;
   uint32_t error = 0;
+  if (!OutcomeDone(written)) TemporaryClose(&r->handle);
   if (r->temporaryWide && !OutcomeDone(written)) TemporaryDiscard(r->temporaryWide);
-  else if (r->temporaryWide && !TemporaryCommit(r->temporaryWide, &r->file, &error))
+  else if (r->temporaryWide && !TemporaryCommit(r->temporaryWide, &r->handle, &r->file, &error))
     end = Failed(CAUSE_CANNOT_REPLACE, r->target, error);
   free(r->temporary);
   TargetFree(&r->file);

@@ -24,6 +24,8 @@ struct Replacement {
   Target file;               // what replacing it means
   wchar_t *temporaryWide;    // null when written directly
   char *temporary;           // the same in UTF-8, for the I/O table
+  void *handle;              // the temporary file's, open until the end
+                             // (or ReplacementByName)
 };
 
 // Examines the target and makes the temporary file; a failed outcome (the
@@ -33,6 +35,13 @@ Outcome ReplacementBegin(Replacement *r, const char *target);
 inline bool ReplacementIsDirect(const Replacement *r) { return r->temporary == nullptr; }
 // The name to create and write: the temporary one, or the target itself.
 const char *ReplacementPath(const Replacement *r);
+// The open handle of the temporary file, to write through (the file is not
+// opened again, and a new target is renamed through it); null when written
+// directly or by name.
+inline void *ReplacementHandle(const Replacement *r) { return r->handle; }
+// Closes the handle, for a writer that opens ReplacementPath itself (the
+// plug-in's save through the I/O table) or reads it back.
+void ReplacementByName(Replacement *r);
 // The one end of every begun output: commits when `written` is done (the
 // outcome is then that of the commit: CAUSE_CANNOT_REPLACE naming the target
 // when it fails), deletes the temporary file otherwise and hands `written`

@@ -1,7 +1,9 @@
 #include "tools/rasconv/files/target.h"
 
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <windows.h>
 
 #include "tools/rasconv/files/interrupt.h"
@@ -29,6 +31,86 @@ size_t DirectoryLength(const wchar_t *path) {
 
 LONG counter = 0;  // the run's outputs, for distinct temporary names
 
+// The system's own form of a full path (\??\C:\dir\name), which a rename
+// through a handle takes; from malloc.
+wchar_t *SystemPath(const wchar_t *path, uint32_t *error) {
+  DWORD n = GetFullPathNameW(path, 0, nullptr, nullptr);
+  wchar_t *full = n ? static_cast<wchar_t *>(malloc((n + 8) * sizeof(wchar_t))) : nullptr;
+  if (!full) {
+    *error = n ? ERROR_NOT_ENOUGH_MEMORY : GetLastError();
+    return nullptr;
+  }
+  DWORD got = GetFullPathNameW(path, n, full + 8, nullptr);
+  if (got == 0 || got >= n) {
+    *error = got ? ERROR_BUFFER_OVERFLOW : GetLastError();
+    free(full);
+    return nullptr;
+  }
+  const wchar_t *name = full + 8;
+  const wchar_t *head = L"\\??\\";
+  if (!wcsncmp(name, L"\\\\?\\", 4)) name += 4;  // \\?\C:\... or \\?\UNC\...
+  else if (name[0] == L'\\' && name[1] == L'\\') {
+    head = L"\\??\\UNC";
+    name += 1;
+  }
+  size_t at = wcslen(head);
+  memmove(full + at, name, (wcslen(name) + 1) * sizeof(wchar_t));
+  wmemcpy(full, head, at);
+  return full;
+}
+
+// Renames the open file to `path`, in place of any file there; false with
+// *error, ERROR_NOT_SUPPORTED when the system renames no open file.
+bool RenameOpen(HANDLE h, const wchar_t *path, uint32_t *error) {
+  wchar_t *target = SystemPath(path, error);
+  if (!target) return false;
+  size_t bytes = wcslen(target) * sizeof(wchar_t);
+  size_t size = offsetof(FILE_RENAME_INFO, FileName) + bytes + sizeof(wchar_t);
+  FILE_RENAME_INFO *info = static_cast<FILE_RENAME_INFO *>(calloc(1, size));
+  bool renamed = false;
+  if (!info) {
+    *error = ERROR_NOT_ENOUGH_MEMORY;
+  } else {
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(bytes);
+    memcpy(info->FileName, target, bytes);
+    renamed = SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(size)) != 0;
+    DWORD e = renamed ? 0 : GetLastError();
+    if (e == ERROR_INVALID_PARAMETER || e == ERROR_CALL_NOT_IMPLEMENTED || e == ERROR_INVALID_FUNCTION) e = ERROR_NOT_SUPPORTED;
+    *error = e;
+  }
+  free(info);
+  free(target);
+  return renamed;
+}
+
+// Whether a rename that found the target held open (ERROR_ACCESS_DENIED,
+// ERROR_SHARING_VIOLATION) is tried again, after a pause: another writer of
+// the same target renamed its file there a moment ago and still looks at
+// it.  For at most about a fifth of a second.
+bool HeldAgain(uint32_t error, int attempt) {
+  if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt >= 100) return false;
+  Sleep(attempt < 8 ? 0 : 2);
+  return true;
+}
+
+// Moves a finished temporary file to a new target, through its handle where
+// the system can (else by name), in place of a file that another writer put
+// there meanwhile; false with *error.
+bool RenameNew(const wchar_t *temporary, HANDLE h, const wchar_t *path, uint32_t *error) {
+  bool throughHandle = h != nullptr;
+  for (int attempt = 1;; attempt++) {
+    bool moved = throughHandle && RenameOpen(h, path, error);
+    if (!moved && (!throughHandle || *error == ERROR_NOT_SUPPORTED)) {
+      throughHandle = false;
+      moved = MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING);
+      *error = moved ? 0 : GetLastError();
+    }
+    if (moved || !HeldAgain(*error, attempt)) return moved;
+  }
+}
+
 }  // namespace
 
 Target TargetExamine(const wchar_t *target) {
@@ -53,7 +135,8 @@ void TargetFree(Target *t) {
   t->path = nullptr;
 }
 
-wchar_t *TemporaryCreate(const Target *t, const char *shown, uint32_t *error) {
+wchar_t *TemporaryCreate(const Target *t, const char *shown, void **handle, uint32_t *error) {
+  *handle = nullptr;
   size_t dir = DirectoryLength(t->path);
   size_t n = dir + 40;  // "rasconv-" + two numbers of at most 10 digits + "-" + ".tmp"
   wchar_t *name = static_cast<wchar_t *>(malloc(n * sizeof(wchar_t)));
@@ -66,14 +149,17 @@ wchar_t *TemporaryCreate(const Target *t, const char *shown, uint32_t *error) {
   // the file behind.
   bool held = InterruptHold();
   *error = held ? 0 : ERROR_OPERATION_ABORTED;
+  HANDLE h = INVALID_HANDLE_VALUE;
   while (held) {
     unsigned long count = static_cast<unsigned long>(InterlockedIncrement(&counter));
     _snwprintf(name + dir, n - dir, L"rasconv-%lu-%lu.tmp", GetCurrentProcessId(), count);
-    HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    h = CreateFileW(name, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
     if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
+      *error = 0;  // a name taken before this one is no failure
       if (!InterruptRegister(name, shown)) {
         *error = ERROR_NOT_ENOUGH_MEMORY;
+        CloseHandle(h);
         DeleteFileW(name);
       }
       break;
@@ -86,24 +172,37 @@ wchar_t *TemporaryCreate(const Target *t, const char *shown, uint32_t *error) {
     free(name);
     return nullptr;
   }
+  *handle = h;
   return name;
 }
 
-bool TemporaryCommit(wchar_t *temporary, const Target *t, uint32_t *error) {
+void TemporaryClose(void **handle) {
+  if (*handle) CloseHandle(*handle);
+  *handle = nullptr;
+}
+
+bool TemporaryCommit(wchar_t *temporary, void **handle, const Target *t, uint32_t *error) {
+  *error = 0;
   if (!InterruptHold()) {
     *error = ERROR_OPERATION_ABORTED;
+    TemporaryClose(handle);
     TemporaryDiscard(temporary);
     return false;
   }
-  bool moved = true;
+  bool moved = false;
   if (t->kind == TARGET_EXISTING) {
+    TemporaryClose(handle);
     if (t->attributes) SetFileAttributesW(temporary, t->attributes);
-    moved = ReplaceFileW(t->path, temporary, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) ||
-            MoveFileExW(temporary, t->path, MOVEFILE_REPLACE_EXISTING);
+    for (int attempt = 1; !moved; attempt++) {
+      moved = ReplaceFileW(t->path, temporary, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) ||
+              MoveFileExW(temporary, t->path, MOVEFILE_REPLACE_EXISTING);
+      *error = moved ? 0 : GetLastError();
+      if (!moved && !HeldAgain(*error, attempt)) break;
+    }
   } else {
-    moved = MoveFileExW(temporary, t->path, 0);
+    moved = RenameNew(temporary, *handle, t->path, error);
+    TemporaryClose(handle);
   }
-  if (!moved) *error = GetLastError();
   InterruptRelease();
   if (!moved) {
     TemporaryDiscard(temporary);

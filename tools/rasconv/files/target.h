@@ -43,12 +43,22 @@ void TargetFree(Target *t);
 // Makes the empty temporary file beside t->path (NEW or EXISTING) and
 // registers it for removal on an interrupt, which then names `shown` (the
 // target as the user gave it) as not written; its name from malloc, or null
-// with *error set.
-wchar_t *TemporaryCreate(const Target *t, const char *shown, uint32_t *error);
+// with *error set.  *handle is the handle that made it, open for writing
+// and for the rename that commits it (others may delete the file while it
+// is open: the clean-up of an interrupted run); the caller writes through
+// it and hands it to TemporaryCommit or TemporaryClose.
+wchar_t *TemporaryCreate(const Target *t, const char *shown, void **handle, uint32_t *error);
+// Closes the handle (null: nothing), for an output that is written by name.
+void TemporaryClose(void **handle);
 // Gives the finished temporary file the target's attributes and moves it
 // into place; false with *error set (ERROR_OPERATION_ABORTED when the run was
-// interrupted), the temporary file then deleted.  Frees `temporary` always.
-bool TemporaryCommit(wchar_t *temporary, const Target *t, uint32_t *error);
+// interrupted), the temporary file then deleted.  A new target is renamed
+// through the open handle where the system can, and takes the place of a
+// file that another writer put there meanwhile: of concurrent writers of one
+// target, the last one wins.  A rename that finds the target held open (by
+// such a writer, still looking at it) is tried again for a moment.  Closes
+// *handle and frees `temporary` always.
+bool TemporaryCommit(wchar_t *temporary, void **handle, const Target *t, uint32_t *error);
 // Deletes the temporary file and frees its name.
 void TemporaryDiscard(wchar_t *temporary);
 

@@ -21,6 +21,7 @@ HANDLE AsHandle(int32_t handle) { return reinterpret_cast<HANDLE>(static_cast<in
 const int32_t STDIN_HANDLE = 0x7FFFFFF1;
 const int32_t STDOUT_HANDLE = 0x7FFFFFF5;
 const int32_t STREAM_HANDLE = 0x7FFFFFF9;
+const int32_t SERVED_HANDLE = 0x7FFFFFFD;
 
 int32_t Refuse(uint32_t user, uint32_t error) {
   Record(user)->lastError = error;
@@ -63,6 +64,12 @@ int32_t SUNRAS_CALL HostOpen(const char *path, int32_t flags, int32_t, uint32_t 
   }
   HostFiles *files = Files(user);
   bool create = (flags & OPEN_CREATE) != 0;
+  if (create && files->output && !strcmp(path, files->outputName))
+    return static_cast<int32_t>(reinterpret_cast<intptr_t>(files->output));
+  if (!create && files->servedName && !strcmp(path, files->servedName)) {
+    files->served.position = 0;
+    return SERVED_HANDLE;
+  }
   if (!create && files->streamName && !strcmp(path, files->streamName)) {
     files->stream.position = 0;
     return STREAM_HANDLE;
@@ -87,6 +94,8 @@ int32_t SUNRAS_CALL HostRead(int32_t handle, void *buffer, int32_t count, uint32
   if (handle == STDIN_HANDLE) return static_cast<int32_t>(StandardInputRead(buffer, static_cast<uint32_t>(count)));
   if (handle == STREAM_HANDLE)
     return static_cast<int32_t>(MemoryFileRead(&Files(user)->stream, buffer, static_cast<uint32_t>(count)));
+  if (handle == SERVED_HANDLE)
+    return static_cast<int32_t>(MemoryFileRead(&Files(user)->served, buffer, static_cast<uint32_t>(count)));
   DWORD got = 0;
   if (!ReadFile(AsHandle(handle), buffer, static_cast<DWORD>(count), &got, nullptr)) {
     Note(user);
@@ -112,6 +121,7 @@ int32_t SUNRAS_CALL HostWrite(int32_t handle, const void *buffer, int32_t count,
 int32_t SUNRAS_CALL HostSeek(int32_t handle, int32_t offset, int32_t origin, uint32_t user) {
   if (handle == STDIN_HANDLE) return StandardInputSeek(offset, origin);
   if (handle == STREAM_HANDLE) return MemoryFileSeek(&Files(user)->stream, offset, origin);
+  if (handle == SERVED_HANDLE) return MemoryFileSeek(&Files(user)->served, offset, origin);
   DWORD method = origin == SEEK_FROM_CURRENT ? FILE_CURRENT : origin == SEEK_FROM_END ? FILE_END : FILE_BEGIN;
   DWORD pos = SetFilePointer(AsHandle(handle), offset, nullptr, method);
   if (pos == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
@@ -121,8 +131,10 @@ int32_t SUNRAS_CALL HostSeek(int32_t handle, int32_t offset, int32_t origin, uin
   return static_cast<int32_t>(pos);
 }
 
-int32_t SUNRAS_CALL HostClose(int32_t handle, uint32_t) {
-  if (handle == STDIN_HANDLE || handle == STDOUT_HANDLE || handle == STREAM_HANDLE) return 0;
+int32_t SUNRAS_CALL HostClose(int32_t handle, uint32_t user) {
+  if (handle == STDIN_HANDLE || handle == STDOUT_HANDLE || handle == STREAM_HANDLE || handle == SERVED_HANDLE)
+    return 0;
+  if (Files(user)->output && AsHandle(handle) == Files(user)->output) return 0;  // its owner closes it
   return CloseHandle(AsHandle(handle)) ? 0 : -1;
 }
 
@@ -145,4 +157,24 @@ void HostFilesEnd(HostFiles *files) {
   free(files->stream.data);
   files->streamName = nullptr;
   files->stream = MemoryFile{nullptr, 0, 0};
+}
+
+void HostFilesServe(HostFiles *files, const char *name, const uint8_t *data, uint32_t size) {
+  files->servedName = name;
+  files->served = MemoryFile{const_cast<uint8_t *>(data), size, 0};  // only ever read
+}
+
+void HostFilesServeEnd(HostFiles *files) {
+  files->servedName = nullptr;
+  files->served = MemoryFile{nullptr, 0, 0};
+}
+
+void HostFilesServeOutput(HostFiles *files, const char *name, void *handle) {
+  files->outputName = name;
+  files->output = handle;
+}
+
+void HostFilesServeOutputEnd(HostFiles *files) {
+  files->outputName = nullptr;
+  files->output = nullptr;
 }

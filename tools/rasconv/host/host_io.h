@@ -28,6 +28,14 @@ struct HostFiles {
   // device), read whole at its first open: it cannot be read twice.
   char *streamName;
   MemoryFile stream;
+  // An input whose bytes the caller holds already (HostFilesServe): opens
+  // of that name read them, and the disk is not asked again.
+  const char *servedName;
+  MemoryFile served;
+  // An output file open already (HostFilesServeOutput): a create of that
+  // name writes through it, and the close leaves it open for its owner.
+  const char *outputName;
+  void *output;
 };
 
 // Names are UTF-8 (wide_path.h); one that is not valid fails to open with
@@ -40,5 +48,20 @@ struct HostFiles {
 void HostFilesInit(HostFiles *files);
 // Frees the copy of a stream input.
 void HostFilesEnd(HostFiles *files);
+
+// Serves the reads of `name` from `data`, which the caller owns and keeps
+// until HostFilesServeEnd: the way a host that has a file in memory already
+// (read for its own look, or received from elsewhere) hands it to the
+// plug-in, whose probe and load then open it through the table as ever.
+// One name at a time; opens with the create flag still reach the disk.
+void HostFilesServe(HostFiles *files, const char *name, const uint8_t *data, uint32_t size);
+void HostFilesServeEnd(HostFiles *files);
+
+// Hands the plug-in's create of `name` the open `handle` of that file (a
+// temporary file's, made empty for writing: replace.h), so that its save
+// is written through the handle that made the file; the caller still owns
+// the handle and ends this with HostFilesServeOutputEnd.
+void HostFilesServeOutput(HostFiles *files, const char *name, void *handle);
+void HostFilesServeOutputEnd(HostFiles *files);
 
 #endif

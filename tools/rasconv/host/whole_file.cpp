@@ -1,6 +1,7 @@
 #include "tools/rasconv/host/whole_file.h"
 
 #include <stdlib.h>
+#include <string.h>
 #include <windows.h>
 
 namespace {
@@ -57,4 +58,18 @@ bool ReadFileStart(HostFiles *files, const char *path, uint32_t limit, uint8_t *
   bool ok = ReadOpen(files, handle, limit, data, size, error);
   io.closeFn(handle, io.closeUser);
   return ok;
+}
+
+uint8_t *ServeInput(HostFiles *files, const char *path, uint8_t *data, uint32_t size) {
+  if (size > SERVED_INPUT_LIMIT || !strcmp(path, "-")) {
+    free(data);
+    return nullptr;
+  }
+  HostFilesServe(files, path, data, size);
+  return data;
+}
+
+void ServeInputEnd(HostFiles *files, uint8_t *data) {
+  if (data) HostFilesServeEnd(files);
+  free(data);
 }

@@ -1,7 +1,7 @@
 #include "tools/rasconv/run/jobs.h"
 
-#include <pthread.h>
 #include <string.h>
+#include <windows.h>
 
 #include "tools/rasconv/base/failable.h"
 #include "tools/rasconv/run/job_text.h"
@@ -22,15 +22,21 @@ struct Slot {
   bool done;
 };
 
+// One slim lock and two condition variables, each waited on by its own
+// side: a hand-off asks the system for nothing unless a side is asleep, and
+// then wakes only that side.
 struct Runner {
   const PluginHost *loaded;
   const JobPlan *plan;
-  pthread_mutex_t lock;
-  pthread_cond_t changed;  // a file was taken, done or printed
-  int next;                // the next file to take
-  int printed;             // files printed
-  bool inputBusy;          // a file that reads standard input runs
-  int window;              // slots: files taken and not yet printed, at most
+  SRWLOCK lock;
+  CONDITION_VARIABLE mayTake;   // threads wait here for a free slot or input
+  CONDITION_VARIABLE slotDone;  // the printer waits here for its file
+  int takersAsleep;             // threads waiting on mayTake
+  bool printerAsleep;           // the printer waiting on slotDone
+  int next;                     // the next file to take
+  int printed;                  // files printed
+  bool inputBusy;               // a file that reads standard input runs
+  int window;                   // slots: files taken and not yet printed, at most
   Slot slots[AHEAD * MAX_JOBS];
 };
 
@@ -45,13 +51,34 @@ bool MayTake(const Runner *r) {
 
 // The next file for a thread, or -1 when none is left.
 int Take(Runner *r, bool *input) {
-  pthread_mutex_lock(&r->lock);
-  while (!MayTake(r)) pthread_cond_wait(&r->changed, &r->lock);
+  AcquireSRWLockExclusive(&r->lock);
+  while (!MayTake(r)) {
+    r->takersAsleep++;
+    SleepConditionVariableSRW(&r->mayTake, &r->lock, INFINITE, 0);
+    r->takersAsleep--;
+  }
   int i = r->next < r->plan->count ? r->next++ : -1;
   *input = i >= 0 && r->plan->readsStandardInput(i, r->plan->context);
   if (*input) r->inputBusy = true;
-  pthread_mutex_unlock(&r->lock);
+  // Another thread may take the file after this one (a sleeper woken for
+  // the slot this one filled is not the only one that may go on).
+  bool more = r->takersAsleep > 0 && MayTake(r);
+  ReleaseSRWLockExclusive(&r->lock);
+  if (more) WakeConditionVariable(&r->mayTake);
   return i;
+}
+
+// File `i` done with `status`.
+void Finish(Runner *r, Slot *s, int status, bool input) {
+  AcquireSRWLockExclusive(&r->lock);
+  s->status = status;
+  s->done = true;
+  if (input) r->inputBusy = false;
+  bool printer = r->printerAsleep;
+  bool takers = input && r->takersAsleep > 0;
+  ReleaseSRWLockExclusive(&r->lock);
+  if (printer) WakeConditionVariable(&r->slotDone);
+  if (takers) WakeConditionVariable(&r->mayTake);
 }
 
 void *Work(void *argument) {
@@ -64,12 +91,7 @@ void *Work(void *argument) {
     JobTextBind(&s->text);
     int status = r->plan->run(&host, i, r->plan->context);
     JobTextBind(nullptr);
-    pthread_mutex_lock(&r->lock);
-    s->status = status;
-    s->done = true;
-    if (input) r->inputBusy = false;
-    pthread_cond_broadcast(&r->changed);
-    pthread_mutex_unlock(&r->lock);
+    Finish(r, s, status, input);
   }
   HostFilesEnd(&host.files);
   return nullptr;
@@ -89,18 +111,23 @@ int PrintInOrder(Runner *r) {
   int status = 0;
   for (int i = 0; i < r->plan->count; i++) {
     Slot *s = &r->slots[i % r->window];
-    pthread_mutex_lock(&r->lock);
-    while (!s->done) pthread_cond_wait(&r->changed, &r->lock);
-    pthread_mutex_unlock(&r->lock);
+    AcquireSRWLockExclusive(&r->lock);
+    while (!s->done) {
+      r->printerAsleep = true;
+      SleepConditionVariableSRW(&r->slotDone, &r->lock, INFINITE, 0);
+      r->printerAsleep = false;
+    }
+    ReleaseSRWLockExclusive(&r->lock);
     if (s->text.used) ProgressBreakLine();  // the bar stays on its line while files print nothing
     JobTextDrain(&s->text, Put);
     fflush(stdout);
     status = WorseStatus(status, s->status);
-    pthread_mutex_lock(&r->lock);
+    AcquireSRWLockExclusive(&r->lock);
     s->done = false;
     r->printed = i + 1;
-    pthread_cond_broadcast(&r->changed);
-    pthread_mutex_unlock(&r->lock);
+    bool takers = r->takersAsleep > 0;
+    ReleaseSRWLockExclusive(&r->lock);
+    if (takers) WakeConditionVariable(&r->mayTake);
     if (r->plan->verb) ProgressFiles(&bar, i + 1, r->plan->count);
   }
   return status;
@@ -115,8 +142,9 @@ int RunJobs(const PluginHost *loaded, const JobPlan *plan) {
   r.plan = plan;
   int jobs = plan->jobs < MAX_JOBS ? plan->jobs : MAX_JOBS;
   r.window = AHEAD * jobs;
-  pthread_mutex_init(&r.lock, nullptr);
-  pthread_cond_init(&r.changed, nullptr);
+  InitializeSRWLock(&r.lock);
+  InitializeConditionVariable(&r.mayTake);
+  InitializeConditionVariable(&r.slotDone);
   FailableThread threads[MAX_JOBS];
   int started = 0;
   for (int t = 0; t < jobs; t++)  // fewer threads do the same work
@@ -124,7 +152,5 @@ int RunJobs(const PluginHost *loaded, const JobPlan *plan) {
   int status = started > 0 ? PrintInOrder(&r) : -1;
   for (int t = 0; t < started; t++) FailableThreadJoin(&threads[t]);
   for (Slot &s : r.slots) JobTextFree(&s.text);
-  pthread_cond_destroy(&r.changed);
-  pthread_mutex_destroy(&r.lock);
   return status;
 }

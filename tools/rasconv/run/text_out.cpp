@@ -37,7 +37,14 @@ bool WriteConsoleText(HANDLE console, const char *utf8, size_t size) {
 bool TextWrite(FILE *stream, const char *utf8, size_t size) {
   if (JobTextTake(stream, utf8, size)) return true;  // a job of a run on several threads
   HANDLE console = ConsoleOf(stream);
-  if (!console) return fwrite(utf8, 1, size, stream) == size;
+  if (!console) {
+    // Standard error goes out at once, as C has it, wherever it goes: Wine's
+    // C runtime buffers it into a file or pipe, where its lines would then
+    // come after the standard output written later.
+    bool written = fwrite(utf8, 1, size, stream) == size;
+    if (stream == stderr) fflush(stderr);
+    return written;
+  }
   fflush(stream);
   return WriteConsoleText(console, utf8, size);
 }

@@ -97,7 +97,9 @@ bool ImageOutputBegin(ImageOutput *w, const char *name, const ImageOutputPlan *p
   w->failure = ReplacementBegin(&w->target, name);
   if (!OutcomeDone(w->failure)) return false;
   w->begun = true;
-  if (!OutFileOpen(&w->file, ReplacementPath(&w->target))) return Fail(w);
+  void *temporary = ReplacementHandle(&w->target);  // written through the handle that made it
+  if (temporary ? !OutFileAdopt(&w->file, temporary) : !OutFileOpen(&w->file, ReplacementPath(&w->target)))
+    return Fail(w);
   return w->kind == OUTPUT_PNG ? BeginPng(w, plan) : BeginPnm(w);
 }
 
