@@ -131,20 +131,3 @@ Outcome CommandDecode(PluginHost *host, const char *in, const char *out, const C
   ServeInputEnd(&host->files, served);
   return decoded;
 }
-
-}  // namespace
-
-OutputKind DecodeOutputKind(const char *out, const CommandOptions *o) {
-  if (o->to != OUTPUT_NONE) return o->to;
-  if (!strcmp(out, "-")) return OUTPUT_PAM;
-  return OutputKindOf(out);
-}
-
-Outcome CommandDecode(PluginHost *host, const char *in, const char *out, const CommandOptions *o) {
-  Analysis analysis;
-  uint8_t *served = nullptr;
-  Outcome analysed = Analyse(host, in, o, &analysis, &served);
-  Outcome decoded = Decode(host, in, out, o, analysis, analysed);
-  ServeInputEnd(&host->files, served);
-  return decoded;
-}

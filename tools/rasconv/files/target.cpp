@@ -32,8 +32,17 @@ size_t DirectoryLength(const wchar_t *path) {
 LONG counter = 0;  // the run's outputs, for distinct temporary names
 
 // The system's own form of a full path (\??\C:\dir\name), which a rename
-// through a handle takes; from malloc.
+// through a handle takes; from malloc.  A \\?\ path (every name's form,
+// wide_path.h) is already full and changes only its head: asking Windows for
+// its full path again would drop a last part's trailing dots and spaces
+// (under Wine), and so name another file.
 wchar_t *SystemPath(const wchar_t *path, uint32_t *error) {
+  if (!wcsncmp(path, L"\\\\?\\", 4)) {
+    wchar_t *system = _wcsdup(path);
+    if (!system) *error = ERROR_NOT_ENOUGH_MEMORY;
+    else system[1] = L'?';  // \\?\ to \??\, UNC\ kept
+    return system;
+  }
   DWORD n = GetFullPathNameW(path, 0, nullptr, nullptr);
   wchar_t *full = n ? static_cast<wchar_t *>(malloc((n + 8) * sizeof(wchar_t))) : nullptr;
   if (!full) {
