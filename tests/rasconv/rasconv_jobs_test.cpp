@@ -30,47 +30,6 @@
 
 namespace {
 
-// Standard output and standard error into one file while the object
-// lives, as when both go to one console or pipe: the order of their bytes
-// shows there.
-class Together {
- public:
-  explicit Together(const char *path) : path_(path) {
-    fflush(stdout);
-    fflush(stderr);
-    savedOut_ = _dup(_fileno(stdout));
-    savedErr_ = _dup(_fileno(stderr));
-    int fd = _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0600);
-    _dup2(fd, _fileno(stdout));
-    _dup2(fd, _fileno(stderr));
-    _close(fd);
-  }
-  ~Together() { Restore(); }
-  std::string Text() {
-    Restore();
-    std::string text;
-    FILE *f = fopen(path_, "rb");
-    for (int c; f && (c = fgetc(f)) != EOF;) text += static_cast<char>(c);
-    if (f) fclose(f);
-    remove(path_);
-    return text;
-  }
-
- private:
-  void Restore() {
-    if (savedOut_ < 0) return;
-    fflush(stdout);
-    fflush(stderr);
-    _dup2(savedOut_, _fileno(stdout));
-    _dup2(savedErr_, _fileno(stderr));
-    _close(savedOut_);
-    _close(savedErr_);
-    savedOut_ = savedErr_ = -1;
-  }
-  const char *path_;
-  int savedOut_, savedErr_;
-};
-
 // The first files of a run meet before any of them goes on, so that they
 // are known to run side by side, and then finish last first, so that the
 // text must be put back in order.  The group: the first `size` files (none
@@ -178,7 +137,7 @@ TEST(Jobs, TextInInputOrderWorstStatusAtMostJobsAtOnce) {
     int status;
     std::string text;
     {
-      Together both("jobs_test.txt");
+      Redirect both(stdout, "jobs_test.txt", stderr);
       status = RunJobs(&loaded, &plan);
       text = both.Text();
     }

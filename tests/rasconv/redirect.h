@@ -8,18 +8,25 @@
 
 #include <string>
 
-// A stream's descriptor pointed at a file while the object lives.
+// A stream's descriptor pointed at a file while the object lives; with
+// `also`, a second stream into the same file, as when standard output and
+// standard error go to one console or pipe: the order of their bytes then
+// shows in the file.
 class Redirect {
  public:
-  Redirect(FILE *stream, const char *path) : stream_(stream), path_(path) {
-    fflush(stream_);
-    saved_ = _dup(_fileno(stream_));
+  Redirect(FILE *stream, const char *path, FILE *also = nullptr) : streams_{stream, also}, path_(path) {
     int fd = _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0600);
-    _dup2(fd, _fileno(stream_));
+    for (int i = 0; i < 2; i++) {
+      saved_[i] = -1;
+      if (!streams_[i]) continue;
+      fflush(streams_[i]);
+      saved_[i] = _dup(_fileno(streams_[i]));
+      _dup2(fd, _fileno(streams_[i]));
+    }
     _close(fd);
   }
   ~Redirect() { Restore(); }
-  // What the stream received.
+  // What the streams received.
   std::string Text() {
     Restore();
     std::string text;
@@ -32,15 +39,17 @@ class Redirect {
 
  private:
   void Restore() {
-    if (saved_ < 0) return;
-    fflush(stream_);
-    _dup2(saved_, _fileno(stream_));
-    _close(saved_);
-    saved_ = -1;
+    for (int i = 0; i < 2; i++) {
+      if (saved_[i] < 0) continue;
+      fflush(streams_[i]);
+      _dup2(saved_[i], _fileno(streams_[i]));
+      _close(saved_[i]);
+      saved_[i] = -1;
+    }
   }
-  FILE *stream_;
+  FILE *streams_[2];
   const char *path_;
-  int saved_;
+  int saved_[2];
 };
 
 #endif
