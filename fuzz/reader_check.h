@@ -1,6 +1,7 @@
 // One fuzz step of the converter's BMP, TGA and GIF readers: an option
-// byte (bit 0 keeps damaged images, bits 1 and 2 choose a pixel limit),
-// then the file.  A refusal leaves no pixels; an image, whole or padded,
+// byte (bit 0 keeps damaged images, bits 1 and 2 choose a pixel limit,
+// which while fuzzing grows with the file: check.h's PixelLimit), then the
+// file.  A refusal leaves no pixels; an image, whole or padded,
 // keeps to the limits and has every pixel byte readable.
 #ifndef SUNRAS_FUZZ_READER_CHECK_H
 #define SUNRAS_FUZZ_READER_CHECK_H
@@ -15,7 +16,7 @@ inline int FuzzReader(const uint8_t *data, size_t size, ReaderFn read, uint32_t 
   Input in = {data, size};
   uint8_t option = in.Byte();
   static const uint64_t limits[4] = {0, 64, 4096, 1u << 22};
-  ReadOptions options = {limits[option >> 1 & 3], (option & 1) != 0};
+  ReadOptions options = {PixelLimit(limits[option >> 1 & 3], in.size), (option & 1) != 0};
   Image image;
   ReadResult r = read(in.data, static_cast<uint32_t>(in.size), &options, &image);
   ReadSettle(&r, &image);
