@@ -43,6 +43,12 @@ uint64_t WorkBudget(uint64_t full, size_t inputSize) {
   return small < full ? small : full;
 }
 
+uint64_t PixelLimit(uint64_t limit, size_t inputSize) {
+  if (NativeHost::FullLimits()) return limit;
+  const uint64_t pixels = WorkBudget(NativeHost::FUZZ_ALLOCATION_LIMIT, inputSize) / 4;
+  return limit && limit < pixels ? limit : pixels;
+}
+
 // A copy checks the whole range against the sanitizer's shadow at the speed
 // of a copy, and one through a volatile pointer is never dropped.
 static uint8_t scratch[4096];

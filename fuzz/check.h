@@ -33,6 +33,11 @@ void LimitAllocations(uint32_t full);
 // A harness's own budget (row bytes it takes, bytes it expands): `full` with
 // full limits, else a small allowance that grows with the input's size.
 uint64_t WorkBudget(uint64_t full, size_t inputSize);
+// A reader's pixel limit: `limit` (0: none) with full limits; while fuzzing
+// at most an image of the work budget's bytes (capped as the host caps a
+// block) at four bytes a pixel, so that a small file declaring a large
+// image costs no more than a small image does.
+uint64_t PixelLimit(uint64_t limit, size_t inputSize);
 // A read size for reading `bytes` bytes: `size`, widened while fuzzing so
 // that they take at most `maxReads` reads (a read of a few bytes each under
 // a long stream makes thousands of reads, each dearer than many bytes).

@@ -1,6 +1,8 @@
 // One fuzz step of the converter's BMP, TGA and GIF readers: an option
-// byte (bit 0 keeps damaged images, bits 1 and 2 choose a pixel limit; with
-// the host's full limits, rasconv's default limit instead), then the file.  A refusal leaves no pixels; an image, whole or padded,
+// byte (bit 0 keeps damaged images, bits 1 and 2 choose a pixel limit,
+// which while fuzzing grows with the file: check.h's PixelLimit; with the
+// host's full limits, rasconv's default limit instead), then the file.  A
+// refusal leaves no pixels; an image, whole or padded,
 // keeps to the limits and has every pixel byte readable.
 #ifndef SUNRAS_FUZZ_READER_CHECK_H
 #define SUNRAS_FUZZ_READER_CHECK_H
@@ -17,7 +19,8 @@ inline int FuzzReader(const uint8_t *data, size_t size, ReaderFn read, uint32_t 
   uint8_t option = in.Byte();
   static const uint64_t limits[4] = {0, 64, 4096, 1u << 22};
   const uint64_t full = 1u << 30;  // rasconv's default --max-pixels
-  ReadOptions options = {NativeHost::FullLimits() ? full : limits[option >> 1 & 3], (option & 1) != 0};
+  ReadOptions options = {NativeHost::FullLimits() ? full : PixelLimit(limits[option >> 1 & 3], in.size),
+                         (option & 1) != 0};
   Image image;
   ReadResult r = read(in.data, static_cast<uint32_t>(in.size), &options, &image);
   ReadSettle(&r, &image);

@@ -26,6 +26,13 @@ std::vector<uint8_t> trace;  // the encoded stream, the decoded bytes
 
 const uint32_t CHUNKS[8] = {4096, 1, 2, 3, 7, 16, 255, 65536};
 const size_t EXPANDED_LIMIT = 1u << 18;
+// While fuzzing the expansion's allowance grows with the input up to this
+// many input bytes and no further: 10 KB of expanded bytes reach the
+// encoder's bulk loop (inputs of more than 8 KB) with room for some fifty
+// blocks, and an input costs no more than that however large it grows
+// (each byte goes through both codec paths, the slow encoder and buffers of
+// twice its size).
+const size_t EXPANDING_INPUT = 2048;
 const uint32_t STREAM_READS = 64;  // at most, while fuzzing
 
 void RoundTripOnce(const uint8_t *data, size_t size) {
@@ -34,7 +41,8 @@ void RoundTripOnce(const uint8_t *data, size_t size) {
   uint8_t mode = in.Byte();
   std::vector<uint8_t> plain;
   if (mode & 0x80) {
-    const uint64_t expandedLimit = WorkBudget(EXPANDED_LIMIT, size);
+    const uint64_t expandedLimit = WorkBudget(EXPANDED_LIMIT, size < EXPANDING_INPUT ? size : EXPANDING_INPUT);
+    plain.reserve((size_t)expandedLimit + 256);  // one block: the sanitizer's allocations are dear
     for (size_t i = 0; i + 1 < in.size && plain.size() < expandedLimit; i += 2)
       plain.insert(plain.end(), (size_t)in.data[i] + 1, in.data[i + 1]);
   } else {
@@ -42,6 +50,8 @@ void RoundTripOnce(const uint8_t *data, size_t size) {
   }
   const uint32_t n = (uint32_t)plain.size();
   NativeHost::Reset();
+  // The stream (at most 3n/2 + 1 bytes), the count and the decoder's buffer.
+  trace.reserve(trace.size() + 4 * (size_t)n + 310);
 
   // Exactly n input bytes and 2n output bytes, on the heap, so that ASan
   // sees a read or write one byte beyond either.

@@ -25,6 +25,7 @@ void PutRun(Bytes *out, uint8_t v, size_t length, bool last) {
 
 Bytes ReferenceEncode(const uint8_t *in, size_t n) {
   Bytes out;
+  out.reserve(n + n / 2 + 2);  // the longest stream: one block, not a chain of ever larger ones
   for (size_t i = 0; i < n;) {
     size_t j = i + 1;
     while (j < n && in[j] == in[i]) j++;

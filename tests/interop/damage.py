@@ -232,6 +232,63 @@ RAS_HIGH_WIDTH = sun(0x10004, 3, 8, RAS_ROWS, cmap=MAP2)
 RAS_STRICT_LINE = "rasconv: cut.ras: truncated: 1 of 3 rows missing (4 bytes short)"
 
 
+RAS_CLEAN = sun(4, 3, 8, RAS_ROWS, cmap=MAP2)
+PPM_OPAQUE = b"P6\n3 1\n255\n" + rgb(RED, GREEN, BLUE)
+PGM_OPAQUE = b"P5\n2 1\n255\n\x10\xf0"
+# 40000 x 30000 grey whose IDAT holds two rows, cut before IEND: more pixels
+# than its data could give, yet truncated rather than a bomb (its rows are
+# counted without a pixel buffer) unless over the caller's limit.
+PNG_CUT_BOMB = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 40000, 30000, 8, 0, 0, 0, 0)) + \
+    chunk(b"IDAT", zlib.compress(bytes(2 * 40001)))
+
+
+def jpeg_small():
+    return pillow_bytes(Image.new("RGB", (8, 4), (200, 100, 50)), "JPEG", quality=90)
+
+
+def limit_cases():
+    """--max-pixels N takes an image of exactly N pixels and refuses one of
+    N + 1: in decode and in each reader of encode."""
+    inputs = [("decode", "ok.ras", RAS_CLEAN, 4, 3), ("encode", "ok.png", PNG_GOOD, 2, 2),
+              ("encode", "rle8.bmp", RLE8, 4, 2), ("encode", "map.tga", TGA_MAPPED, 3, 1),
+              ("encode", "in.gif", gif_indexed(), 4, 2), ("encode", "ok.ppm", PPM_OPAQUE, 3, 1),
+              ("encode", "ok.jpg", jpeg_small(), 8, 4)]
+    table = []
+    for command, file, data, w, h in inputs:
+        n = w * h
+        def sized(out, command=command, size=(w, h)):
+            return os.path.exists(out) and (pixels_of(out) if command == "decode" else decoded(out))[0] == size
+        table.append(("%s %s of exactly --max-pixels" % (command, file), file, data,
+                    [command, "IN", "OUT", "--max-pixels", str(n)], 0, [], sized))
+        table.append(("%s %s one pixel over --max-pixels" % (command, file), file, data,
+                    [command, "IN", "OUT", "--max-pixels", str(n - 1)], 1,
+                    ["rasconv: %s: image too large: %d x %d pixels, limit %d pixels" % (file, w, h, n - 1)],
+                    no_output))
+    # The PNG reader's own look at the limit, for a file over the ratio.
+    table.append(("PNG cut bomb of exactly --max-pixels: truncated", "cutbomb.png", PNG_CUT_BOMB,
+                ["encode", "IN", "OUT", "--max-pixels", "1200000000"], 1,
+                ["rasconv: cutbomb.png: truncated: 29998 of 30000 rows missing"], no_output))
+    table.append(("PNG cut bomb one pixel over --max-pixels", "cutbomb.png", PNG_CUT_BOMB,
+                ["encode", "IN", "OUT", "--max-pixels", "1199999999"], 1,
+                ["rasconv: cutbomb.png: image too large: 40000 x 30000 pixels, limit 1199999999 pixels"], no_output))
+    return table
+
+
+def opaque_at_32(size, rgb_pixels):
+    """A 32-bit output of an opaque input: every pad byte 255, so that
+    decode --alpha gives the image back opaque."""
+    def verify(out):
+        if not os.path.exists(out):
+            return False
+        data = open(out, "rb").read()
+        depth, maplength = struct.unpack(">I", data[12:16])[0], struct.unpack(">I", data[28:32])[0]
+        pads = data[32 + maplength::4]
+        opaque = b"".join(rgb_pixels[i:i + 3] + b"\xff" for i in range(0, len(rgb_pixels), 3))
+        return depth == 32 and len(pads) == size[0] * size[1] and set(pads) == {255} and \
+            decoded(out, "RGBA", "--alpha") == (size, opaque)
+    return verify
+
+
 def written_as(depth, palette, size, pixels):
     """The Sun raster output has this depth and map (None: no map), and
     decodes to these pixels."""
@@ -347,6 +404,7 @@ def cases():
          ["rasconv: wide.png: image too large: 40000 x 30000 pixels, limit %d pixels" % LIMIT], no_output),
         ("small limit", "ok.png", PNG_GOOD, ["encode", "IN", "OUT", "--max-pixels", "3"], 1,
          ["rasconv: ok.png: image too large: 2 x 2 pixels, limit 3 pixels"], no_output),
+    ] + limit_cases() + [
         # palettes kept at the least depth; a map extended to the indices
         ("RLE8 BMP", "rle8.bmp", RLE8, ["encode", "IN", "OUT"], 0, [],
          written_as(4, [RED, GREEN, BLUE], (4, 2), rgb(RED, GREEN, BLUE, GREEN, GREEN, GREEN, GREEN, GREEN))),
@@ -408,6 +466,12 @@ def cases():
         # alpha: kept in the pad byte, given back by decode --alpha
         ("RGBA PNG round trip", "rgba.png", PNG_RGBA, ["encode", "IN", "OUT"], 0, [],
          alpha_round_trip((2, 2), RGBA)),
+        ("opaque colour at 32 bits", "ok.ppm", PPM_OPAQUE, ["encode", "IN", "OUT", "--depth", "32"], 0, [],
+         opaque_at_32((3, 1), rgb(RED, GREEN, BLUE))),
+        ("opaque grey at 32 bits", "grey.pgm", PGM_OPAQUE, ["encode", "IN", "OUT", "--depth", "32"], 0, [],
+         opaque_at_32((2, 1), rgb((16, 16, 16), (240, 240, 240)))),
+        ("opaque indices at 32 bits", "map.tga", TGA_MAPPED, ["encode", "IN", "OUT", "--depth", "32"], 0, [],
+         opaque_at_32((3, 1), rgb(TGA_MAP[4], TGA_MAP[0], TGA_MAP[2]))),
         ("tRNS becomes alpha", "trns.png", PNG_TRNS, ["encode", "IN", "OUT"], 0, [],
          alpha_round_trip((3, 1), bytes((255, 0, 0, 0, 0, 255, 0, 128, 0, 0, 255, 255)))),
         ("grey with alpha", "la.png", PNG_GREY_ALPHA, ["encode", "IN", "OUT"], 0, [],
