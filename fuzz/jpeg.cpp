@@ -4,7 +4,8 @@
 // reader's one way out (no leak, no pixels left behind), a refusal names
 // its cause, and an image, whole or kept damaged, keeps to the limits with
 // every pixel byte readable.  The limits keep each input's work small: a
-// progressive file is a pass over the whole image per scan.
+// progressive file is a pass over the whole image per scan, so while
+// fuzzing the limit also grows with the file (check.h's PixelLimit).
 #include "fuzz/check.h"
 #include "fuzz/targets.h"
 #include "tools/rasconv/readers/jpeg.h"
@@ -15,7 +16,7 @@ int FuzzJpeg(const uint8_t *data, size_t size) {
   Input in = {data, size};
   uint8_t option = in.Byte();
   static const uint64_t limits[4] = {1u << 16, 64, 4096, 1u << 12};
-  ReadOptions options = {limits[option >> 1 & 3], (option & 1) != 0};
+  ReadOptions options = {PixelLimit(limits[option >> 1 & 3], in.size), (option & 1) != 0};
   Image image;
   ReadResult r = ReadJpeg(in.data, static_cast<uint32_t>(in.size), &options, &image);
   ReadSettle(&r, &image);
