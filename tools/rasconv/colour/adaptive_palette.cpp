@@ -185,9 +185,10 @@ void Refine(Histogram *h, const Box *boxes, int32_t count, void *tableStorage, u
 // Per-channel counts of the pixels nearest to each entry, for the k-medians
 // rounds: 768 KiB, inside the histogram's counts, which are done with by then.
 typedef uint32_t ChannelCounts[256][3][256];
-// Two rounds; more (up to MEDIAN_ROUNDS_FILLING) while entries are being
+// Four rounds (each lowers the mean error a little more, most of it in the
+// first two); more (up to MEDIAN_ROUNDS_FILLING) while entries are being
 // split to fill the palette.
-const int32_t MEDIAN_ROUNDS = 2, MEDIAN_ROUNDS_FILLING = 8;
+const int32_t MEDIAN_ROUNDS = 4, MEDIAN_ROUNDS_FILLING = 8;
 static_assert(sizeof(ChannelCounts) <= HISTOGRAM_CELLS * (sizeof(uint32_t) + sizeof(uint64_t[3])),
               "the channel counts fit in the histogram's counts");
 
