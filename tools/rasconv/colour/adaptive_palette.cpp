@@ -34,6 +34,24 @@ struct Box {
   double gain;          // squared error the split removes
 };
 
+// A cell's weight in the cut and the k-means rounds, per pixel: 16 times
+// the cube root of its count (rounded down), so a cell of n pixels weighs
+// like n^(4/3).  The squared error that the cut and the k-means rounds
+// minimise spreads entries out to the sparse tails of the colours; the mean
+// absolute error, which the k-medians rounds and the eye follow, wants more
+// of them where the pixels are dense, and weighting dense cells up gives
+// them that.  Whole numbers: the weighted sums stay exact in doubles
+// (below 2^44).
+uint32_t Weight(uint32_t count) {
+  uint64_t scaled = static_cast<uint64_t>(count) << 12;
+  uint32_t low = 1, high = 4097;  // the root lies in [low, high)
+  while (high - low > 1) {
+    uint32_t mid = (low + high) / 2;
+    if (static_cast<uint64_t>(mid) * mid * mid <= scaled) low = mid; else high = mid;
+  }
+  return low;
+}
+
 inline int32_t Coordinate(uint32_t cell, int32_t axis) {
   return static_cast<int32_t>(cell >> (12 - 6 * axis) & (LEVELS - 1));
 }
@@ -64,8 +82,9 @@ void PlanSplit(const Histogram *h, Box *box) {
   memset(s, 0, sizeof s);
   for (uint32_t i = box->begin; i < box->end; i++) {
     uint32_t c = h->cells[i];
-    double count = h->count[c], sum[3] = {static_cast<double>(h->sum[c][0]), static_cast<double>(h->sum[c][1]),
-                                          static_cast<double>(h->sum[c][2])};
+    double w = Weight(h->count[c]);
+    double count = h->count[c] * w, sum[3] = {static_cast<double>(h->sum[c][0]) * w, static_cast<double>(h->sum[c][1]) * w,
+                                              static_cast<double>(h->sum[c][2]) * w};
     for (int32_t a = 0; a < 3; a++) {
       int32_t x = Coordinate(c, a);
       n[a][x] += count;
@@ -147,8 +166,9 @@ void MoveToMeans(const Centre *centres, int32_t count, uint8_t (*palette)[3]) {
 
 void Accumulate(const Histogram *h, uint32_t i, Centre *centre) {
   uint32_t c = h->cells[i];
-  centre->n += h->count[c];
-  for (int k = 0; k < 3; k++) centre->s[k] += static_cast<double>(h->sum[c][k]);
+  double w = Weight(h->count[c]);
+  centre->n += h->count[c] * w;
+  for (int k = 0; k < 3; k++) centre->s[k] += static_cast<double>(h->sum[c][k]) * w;
 }
 
 // k-means over the cells, each weighted by its pixels and placed at its
