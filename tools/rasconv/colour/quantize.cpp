@@ -102,8 +102,10 @@ int32_t Share(const QuantizeSource *source, NearestTable *table, int32_t x, int3
 }
 
 // What a dithered pass tallies for the palette's refinement (DiffusedPalette):
-// per entry, the per-channel counts of the colours it was chosen for (the
-// carried error added), and the pass's score: the absolute error of every
+// per entry, the per-channel counts of the colours it was chosen for, taken
+// three quarters of the way from the pixel to its colour with the carried
+// error added (all the way moved the entries too far for the mean error,
+// half of it too little for the tone), and the pass's score: the absolute error of every
 // sample plus the absolute error summed over each block of 4 x 4 pixels
 // (per channel), so that a palette wins by its error up close and by its
 // tone from a distance alike.
@@ -120,7 +122,7 @@ void Tally(DiffusionTally *tally, int32_t x, const uint8_t *p, const int32_t *v,
   tally->chosen[j]++;
   int64_t *block = tally->blocks + 3 * (x >> BLOCK_SHIFT);
   for (int k = 0; k < 3; k++) {
-    (*tally->targets)[j][k][v[k]]++;
+    (*tally->targets)[j][k][p[k] + (v[k] - p[k]) * 3 / 4]++;  // rounded toward the pixel
     int32_t d = entry[k] - p[k];
     tally->score += static_cast<uint64_t>(d < 0 ? -d : d);
     block[k] += d;
