@@ -2,11 +2,12 @@
 // each cell's pixel count and exact colour sums; a median cut splits the box
 // of cells whose best split removes the most squared error, along the axis
 // and at the plane where that split lies, until there are as many boxes as
-// colours (cells weighted by Weight); k-means rounds over the cells then move each entry to the mean of
-// the cells nearest to it, and k-medians rounds over the pixels to the
-// median of the pixels nearest to it, splitting entries where the cut left
-// the palette short.  Sums are whole numbers held exactly in doubles,
-// so the cut does not depend on the order of additions.
+// colours; k-means rounds over the cells then move each entry to the mean
+// of the cells nearest to it (in both, cells are weighted as Weight says),
+// and k-medians rounds over the pixels to the median of the pixels nearest
+// to it, splitting entries where the cut left the palette short.  Sums are
+// whole numbers held exactly in doubles, so the cut does not depend on the
+// order of additions.
 #include <stdlib.h>
 #include <string.h>
 
