@@ -1,7 +1,8 @@
 // The converter's colour quantizer: the exact case, the palette bound, the
 // exactness of the nearest-colour search, the diffusion's rule pixel for
-// pixel, the palette's medians and its dithered round, determinism, what error
-// tiny images, bad arguments and every allocation failing in turn.
+// pixel, the palette's medians and its dithered round, determinism, what
+// error diffusion changes, tiny images, bad arguments and every allocation
+// failing in turn.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
