@@ -33,7 +33,8 @@ struct NearestTable {
 static const uint32_t NEAREST_CELLS = 32768, NEAREST_COARSE_CELLS = 512, NEAREST_MEMO_BITS = 12;
 static const uint32_t NEAREST_UNMADE = 0xFFFFFFFFu, NEAREST_NONE = 0xFFFFFFFFu;
 
-// Bytes of the table's storage for up to `count` entries: at most 8.6 MiB.
+// Bytes of the table's storage for up to `count` entries (the memo
+// included): at most 8.6 MiB.
 size_t NearestStorageSize(int32_t count);
 // Starts a table for palette[0 .. count) in `storage` (NearestStorageSize(count)
 // bytes or more); the palette must stay in place and unchanged while it is used.
