@@ -36,19 +36,23 @@ struct Box {
 };
 
 // A cell's weight in the cut and the k-means rounds, per pixel: 16 times
-// the cube root of its count (rounded down), so a cell of n pixels weighs
-// like n^(4/3).  The squared error that the cut and the k-means rounds
-// minimise spreads entries out to the sparse tails of the colours; the mean
-// absolute error, which the k-medians rounds and the eye follow, wants more
-// of them where the pixels are dense, and weighting dense cells up gives
-// them that.  Whole numbers: the weighted sums stay exact in doubles
-// (below 2^44).
+// the cube root of its count (rounded down, at most 4096, which a cell of
+// 2^24 pixels reaches), so a cell of n pixels weighs like n^(4/3).  The
+// squared error that the cut and the k-means rounds minimise spreads
+// entries out to the sparse tails of the colours; the mean absolute error,
+// which the k-medians rounds follow, wants more of them where the pixels
+// are dense, and weighting dense cells up gives them that.  Whole numbers:
+// the weighted sums stay exact in doubles (below 2^51 for any image whose
+// pixels fit the size limit).
 uint32_t Weight(uint32_t count) {
   uint64_t scaled = static_cast<uint64_t>(count) << 12;
   uint32_t low = 1, high = 4097;  // the root lies in [low, high)
   while (high - low > 1) {
     uint32_t mid = (low + high) / 2;
-    if (static_cast<uint64_t>(mid) * mid * mid <= scaled) low = mid; else high = mid;
+    if (static_cast<uint64_t>(mid) * mid * mid <= scaled)
+      low = mid;
+    else
+      high = mid;
   }
   return low;
 }
