@@ -1,7 +1,8 @@
 // The converter's colour quantizer: the exact case, the palette bound, the
 // exactness of the nearest-colour search, the diffusion's rule pixel for
-// pixel, the palette's medians, determinism, what error diffusion changes,
-// tiny images, bad arguments and every allocation failing in turn.
+// pixel, the palette's medians and its dithered round, determinism, what
+// error diffusion changes, tiny images, bad arguments and every allocation
+// failing in turn.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -253,6 +254,60 @@ TEST(Quantize, DiffusionFollowsItsRuleExactly) {
   EXPECT_EQ(r.indices, ModelDiffusion(photo, r.palette, FLOYD_STEINBERG));
 }
 
+// The dithered round's score as quantize.h gives it: the absolute error of
+// every sample plus, per channel, that of the error summed over each block
+// of 4 x 4 pixels (the blocks at the right and bottom edges as far as the
+// image goes).
+uint64_t DitheredScore(const Picture &p, const QuantizePalette &palette, const std::vector<uint8_t> &indices) {
+  uint64_t score = 0;
+  for (int32_t by = 0; by < p.height; by += 4)
+    for (int32_t bx = 0; bx < p.width; bx += 4)
+      for (int k = 0; k < 3; k++) {
+        int64_t block = 0;
+        for (int32_t y = by; y < by + 4 && y < p.height; y++)
+          for (int32_t x = bx; x < bx + 4 && x < p.width; x++) {
+            size_t at = size_t(y) * size_t(p.width) + size_t(x);
+            int32_t d = palette.colours[indices[at]][k] - p.pixels[at * size_t(p.channels) + size_t(k)];
+            score += uint64_t(abs(d));
+            block += d;
+          }
+        score += uint64_t(block < 0 ? -block : block);
+      }
+  return score;
+}
+
+// Quantize's dithered palette starts as the plain one (the same image
+// reduced without diffusion) and takes one round fitted to the diffusion:
+// the moved palette is kept only where the image dithered onto it scores no
+// worse than dithered onto the first; either way the indices are the
+// diffusion's onto the palette given back.  The pictures take both ways.
+TEST(Quantize, TheDitheredRoundKeepsThePaletteThatScoresBetter) {
+  struct Case {
+    const char *what;
+    Picture picture;
+    int32_t colours;
+  } cases[] = {
+      {"photo-like, 16", Photo(64, 48, 3), 16},   {"photo-like, 4", Photo(41, 29, 4), 4},
+      {"photo-like, 64", Photo(90, 70, 3), 64},  {"ramp, 8", Ramp(40, 24), 8},
+      {"ramp, 16", Ramp(37, 53), 16},            {"ramp, 5", Ramp(64, 64), 5},
+  };
+  int moved = 0, kept = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Result plain = Reduce(c.picture, c.colours, false), dithered = Reduce(c.picture, c.colours, true);
+    ExpectWellFormed(dithered, c.colours);
+    EXPECT_EQ(dithered.indices, ModelDiffusion(c.picture, dithered.palette, FLOYD_STEINBERG));
+    bool same = dithered.palette.count == plain.palette.count &&
+                memcmp(dithered.palette.colours, plain.palette.colours, 3 * size_t(plain.palette.count)) == 0;
+    (same ? kept : moved)++;
+    if (!same)
+      EXPECT_LE(DitheredScore(c.picture, dithered.palette, dithered.indices),
+                DitheredScore(c.picture, plain.palette, ModelDiffusion(c.picture, plain.palette, FLOYD_STEINBERG)));
+  }
+  EXPECT_GT(moved, 0);
+  EXPECT_GT(kept, 0);
+}
+
 // A flat area is dithered in full (its mean kept); without diffusion every
 // pixel takes the nearest entry.
 TEST(Quantize, DiffusionSwitch) {
@@ -276,7 +331,7 @@ TEST(Quantize, DiffusedShareByActivityAndError) {
     EXPECT_EQ(QuantizeDiffusedShare(c.activity, c.error), c.share) << c.activity << ", " << c.error;
 }
 
-// Two rounds over the pixels move each entry to the per-channel median of
+// The rounds over the pixels move each entry to the per-channel median of
 // the pixels nearest to it, not their mean: a dark group of 9 pixels (five
 // at 0, three at 2, one at 40) and a light one (four at 240, five at 250),
 // each channel k of them raised by k.
@@ -453,7 +508,7 @@ TEST(Quantize, EveryFailedAllocationIsReportedAndEverythingReturned) {
       EXPECT_EQ(r.status, QUANTIZE_NO_MEMORY) << "allocation " << failAt << " failing";
       EXPECT_EQ(r.palette.count, 0);
     }
-    EXPECT_GE(failAt, dither ? 6 : 5);  // the palette's three blocks, then the mapping's table (and error rows)
+    EXPECT_GE(failAt, dither ? 8 : 5);  // the palette's three blocks, then the mapping's table and error rows (and the dithered round's counts and block sums)
   }
 }
 

@@ -2,11 +2,12 @@
 // each cell's pixel count and exact colour sums; a median cut splits the box
 // of cells whose best split removes the most squared error, along the axis
 // and at the plane where that split lies, until there are as many boxes as
-// colours; k-means rounds over the cells then move each entry to the mean of
-// the cells nearest to it, and k-medians rounds over the pixels to the
-// median of the pixels nearest to it, splitting entries where the cut left
-// the palette short.  Sums are whole numbers held exactly in doubles,
-// so the cut does not depend on the order of additions.
+// colours; k-means rounds over the cells then move each entry to the mean
+// of the cells nearest to it (in both, cells are weighted as Weight says),
+// and k-medians rounds over the pixels to the median of the pixels nearest
+// to it, splitting entries where the cut left the palette short.  Sums are
+// whole numbers held exactly in doubles, so the cut does not depend on the
+// order of additions.
 #include <stdlib.h>
 #include <string.h>
 
@@ -33,6 +34,28 @@ struct Box {
   int32_t plane;
   double gain;          // squared error the split removes
 };
+
+// A cell's weight in the cut and the k-means rounds, per pixel: 16 times
+// the cube root of its count (rounded down, at most 4096, which a cell of
+// 2^24 pixels reaches), so a cell of n pixels weighs like n^(4/3).  The
+// squared error that the cut and the k-means rounds minimise spreads
+// entries out to the sparse tails of the colours; the mean absolute error,
+// which the k-medians rounds follow, wants more of them where the pixels
+// are dense, and weighting dense cells up gives them that.  Whole numbers:
+// the weighted sums stay exact in doubles (below 2^51 for any image whose
+// pixels fit the size limit).
+uint32_t Weight(uint32_t count) {
+  uint64_t scaled = static_cast<uint64_t>(count) << 12;
+  uint32_t low = 1, high = 4097;  // the root lies in [low, high)
+  while (high - low > 1) {
+    uint32_t mid = (low + high) / 2;
+    if (static_cast<uint64_t>(mid) * mid * mid <= scaled)
+      low = mid;
+    else
+      high = mid;
+  }
+  return low;
+}
 
 inline int32_t Coordinate(uint32_t cell, int32_t axis) {
   return static_cast<int32_t>(cell >> (12 - 6 * axis) & (LEVELS - 1));
@@ -64,8 +87,9 @@ void PlanSplit(const Histogram *h, Box *box) {
   memset(s, 0, sizeof s);
   for (uint32_t i = box->begin; i < box->end; i++) {
     uint32_t c = h->cells[i];
-    double count = h->count[c], sum[3] = {static_cast<double>(h->sum[c][0]), static_cast<double>(h->sum[c][1]),
-                                          static_cast<double>(h->sum[c][2])};
+    double w = Weight(h->count[c]);
+    double count = h->count[c] * w, sum[3] = {static_cast<double>(h->sum[c][0]) * w, static_cast<double>(h->sum[c][1]) * w,
+                                              static_cast<double>(h->sum[c][2]) * w};
     for (int32_t a = 0; a < 3; a++) {
       int32_t x = Coordinate(c, a);
       n[a][x] += count;
@@ -147,8 +171,9 @@ void MoveToMeans(const Centre *centres, int32_t count, uint8_t (*palette)[3]) {
 
 void Accumulate(const Histogram *h, uint32_t i, Centre *centre) {
   uint32_t c = h->cells[i];
-  centre->n += h->count[c];
-  for (int k = 0; k < 3; k++) centre->s[k] += static_cast<double>(h->sum[c][k]);
+  double w = Weight(h->count[c]);
+  centre->n += h->count[c] * w;
+  for (int k = 0; k < 3; k++) centre->s[k] += static_cast<double>(h->sum[c][k]) * w;
 }
 
 // k-means over the cells, each weighted by its pixels and placed at its
@@ -185,9 +210,10 @@ void Refine(Histogram *h, const Box *boxes, int32_t count, void *tableStorage, u
 // Per-channel counts of the pixels nearest to each entry, for the k-medians
 // rounds: 768 KiB, inside the histogram's counts, which are done with by then.
 typedef uint32_t ChannelCounts[256][3][256];
-// Two rounds; more (up to MEDIAN_ROUNDS_FILLING) while entries are being
+// Four rounds (each lowers the mean error a little more, most of it in the
+// first two); more (up to MEDIAN_ROUNDS_FILLING) while entries are being
 // split to fill the palette.
-const int32_t MEDIAN_ROUNDS = 2, MEDIAN_ROUNDS_FILLING = 8;
+const int32_t MEDIAN_ROUNDS = 4, MEDIAN_ROUNDS_FILLING = 8;
 static_assert(sizeof(ChannelCounts) <= HISTOGRAM_CELLS * (sizeof(uint32_t) + sizeof(uint64_t[3])),
               "the channel counts fit in the histogram's counts");
 

@@ -49,20 +49,22 @@ void MakeList(NearestTable *table, NearestCells *cells, uint32_t cell, int32_t b
 }  // namespace
 
 size_t NearestStorageSize(int32_t count) {
-  return (NEAREST_CELLS + NEAREST_COARSE_CELLS) * (sizeof(uint32_t) + 1 + static_cast<size_t>(count));
+  return (size_t{1} << NEAREST_MEMO_BITS) * (sizeof(uint32_t) + 1) +
+         (NEAREST_CELLS + NEAREST_COARSE_CELLS) * (sizeof(uint32_t) + 1 + static_cast<size_t>(count));
 }
 
 void NearestStart(NearestTable *table, void *storage, const uint8_t (*palette)[3], int32_t count) {
   table->palette = palette;
   table->count = count;
-  table->fine.offsets = static_cast<uint32_t *>(storage);
+  table->memoColours = static_cast<uint32_t *>(storage);
+  table->fine.offsets = table->memoColours + (1u << NEAREST_MEMO_BITS);
   table->coarse.offsets = table->fine.offsets + NEAREST_CELLS;
   table->fine.lengths = reinterpret_cast<uint8_t *>(table->coarse.offsets + NEAREST_COARSE_CELLS);
   table->coarse.lengths = table->fine.lengths + NEAREST_CELLS;
-  table->entries = table->coarse.lengths + NEAREST_COARSE_CELLS;
+  table->memoIndices = table->coarse.lengths + NEAREST_COARSE_CELLS;
+  table->entries = table->memoIndices + (1u << NEAREST_MEMO_BITS);
   table->used = 0;
-  table->lastColour = NEAREST_NONE;
-  memset(table->fine.offsets, 0xFF, (NEAREST_CELLS + NEAREST_COARSE_CELLS) * sizeof(uint32_t));
+  memset(table->memoColours, 0xFF, ((1u << NEAREST_MEMO_BITS) + NEAREST_CELLS + NEAREST_COARSE_CELLS) * sizeof(uint32_t));
 }
 
 void NearestMakeCell(NearestTable *table, uint32_t cell) {

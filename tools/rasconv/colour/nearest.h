@@ -23,14 +23,18 @@ struct NearestTable {
   NearestCells fine, coarse;
   uint8_t *entries;
   uint32_t used;  // bytes of entries taken
-  // The last search's colour (0xRRGGBB; NEAREST_NONE before the first) and
-  // its answer: runs of one colour, common in flat areas, search once.
-  uint32_t lastColour, lastIndex;
+  // Answers of recent searches, by a hash of their colour: the colour
+  // (0xRRGGBB; NEAREST_NONE for an empty slot) and its entry.  Photographs
+  // repeat colours, above all in dark and flat areas, where the cell lists
+  // are longest; a repeat searches once while its slot holds it.
+  uint32_t *memoColours;
+  uint8_t *memoIndices;
 };
-static const uint32_t NEAREST_CELLS = 32768, NEAREST_COARSE_CELLS = 512;
+static const uint32_t NEAREST_CELLS = 32768, NEAREST_COARSE_CELLS = 512, NEAREST_MEMO_BITS = 12;
 static const uint32_t NEAREST_UNMADE = 0xFFFFFFFFu, NEAREST_NONE = 0xFFFFFFFFu;
 
-// Bytes of the table's storage for up to `count` entries: at most 8.6 MiB.
+// Bytes of the table's storage for up to `count` entries (the memo
+// included): at most 8.6 MiB.
 size_t NearestStorageSize(int32_t count);
 // Starts a table for palette[0 .. count) in `storage` (NearestStorageSize(count)
 // bytes or more); the palette must stay in place and unchanged while it is used.
@@ -39,7 +43,8 @@ void NearestMakeCell(NearestTable *table, uint32_t cell);
 
 inline uint32_t NearestFind(NearestTable *table, int32_t r, int32_t g, int32_t b) {
   uint32_t colour = static_cast<uint32_t>(r << 16 | g << 8 | b);
-  if (colour == table->lastColour) return table->lastIndex;
+  uint32_t slot = (colour * 2654435761u) >> (32 - NEAREST_MEMO_BITS);
+  if (table->memoColours[slot] == colour) return table->memoIndices[slot];
   uint32_t cell = static_cast<uint32_t>(r >> 3 << 10 | g >> 3 << 5 | b >> 3);
   if (table->fine.offsets[cell] == NEAREST_UNMADE) NearestMakeCell(table, cell);
   const uint8_t *e = table->entries + table->fine.offsets[cell];
@@ -55,8 +60,8 @@ inline uint32_t NearestFind(NearestTable *table, int32_t r, int32_t g, int32_t b
       best = *e;
     }
   }
-  table->lastColour = colour;
-  table->lastIndex = best;
+  table->memoColours[slot] = colour;
+  table->memoIndices[slot] = static_cast<uint8_t>(best);
   return best;
 }
 

@@ -101,11 +101,48 @@ int32_t Share(const QuantizeSource *source, NearestTable *table, int32_t x, int3
   return QuantizeDiffusedShare(Activity(source, x, y, p), error);
 }
 
+// What a dithered pass tallies for the palette's refinement (DiffusedPalette):
+// per entry, the per-channel counts of the colours it was chosen for, taken
+// three quarters of the way from the pixel to its colour with the carried
+// error added (all the way moved the entries too far for the mean error,
+// half of it too little for the tone), and the pass's score: the absolute error of every
+// sample plus the absolute error summed over each block of 4 x 4 pixels
+// (per channel), so that a palette wins by its error up close and by its
+// tone from a distance alike.
+typedef uint32_t TargetCounts[256][3][256];
+const int32_t BLOCK_SHIFT = 2;  // blocks of 4 x 4 pixels
+struct DiffusionTally {
+  TargetCounts *targets;
+  uint32_t chosen[256];
+  int64_t *blocks;  // per block of the current band of 4 rows and channel: the sum of entry - pixel
+  uint64_t score;
+};
+
+void Tally(DiffusionTally *tally, int32_t x, const uint8_t *p, const int32_t *v, uint32_t j, const uint8_t *entry) {
+  tally->chosen[j]++;
+  int64_t *block = tally->blocks + 3 * (x >> BLOCK_SHIFT);
+  for (int k = 0; k < 3; k++) {
+    (*tally->targets)[j][k][p[k] + (v[k] - p[k]) * 3 / 4]++;  // rounded toward the pixel
+    int32_t d = entry[k] - p[k];
+    tally->score += static_cast<uint64_t>(d < 0 ? -d : d);
+    block[k] += d;
+  }
+}
+
+// Adds the blocks of a finished band of rows to the score and clears them.
+void TallyBand(DiffusionTally *tally, int32_t width) {
+  for (int32_t i = 0; i < 3 * ((width >> BLOCK_SHIFT) + 1); i++) {
+    tally->score += static_cast<uint64_t>(tally->blocks[i] < 0 ? -tally->blocks[i] : tally->blocks[i]);
+    tally->blocks[i] = 0;
+  }
+}
+
 // Serpentine error diffusion (rows alternate direction, so that the error
 // does not drift one way), limited where it buys little (Share).  Errors
 // are kept in sixteenths in two rows of width + 2 pixels: the current row
-// and the next.
-void MapDiffused(const QuantizeSource *source, NearestTable *table, int32_t *errors, uint8_t *indices) {
+// and the next.  With a tally (not null), counts what DiffusionTally holds.
+void MapDiffused(const QuantizeSource *source, NearestTable *table, int32_t *errors, uint8_t *indices,
+                 DiffusionTally *tally) {
   int32_t w = source->width;
   size_t rowErrors = (static_cast<size_t>(w) + 2) * 3;
   int32_t *current = errors, *next = errors + rowErrors;
@@ -122,6 +159,7 @@ void MapDiffused(const QuantizeSource *source, NearestTable *table, int32_t *err
       for (int k = 0; k < 3; k++) v[k] = Clamp(p[k] + ((e[k] + 8) >> 4));
       uint32_t j = NearestFind(table, v[0], v[1], v[2]);
       indices[at] = static_cast<uint8_t>(j);
+      if (tally) Tally(tally, x, p, v, j, table->palette[j]);
       int32_t share = Share(source, table, x, y, p, v, j);
       for (int k = 0; k < 3; k++) {
         int32_t err = (v[k] - table->palette[j][k]) * share / 16;
@@ -131,6 +169,7 @@ void MapDiffused(const QuantizeSource *source, NearestTable *table, int32_t *err
         below[k + 3 * dir] += DIFFUSE_BELOW_AHEAD * err;
       }
     }
+    if (tally && (((y + 1) & ((1 << BLOCK_SHIFT) - 1)) == 0 || y + 1 == source->height)) TallyBand(tally, w);
     int32_t *t = current;
     current = next;
     next = t;
@@ -148,11 +187,76 @@ QuantizeStatus MapPixels(const QuantizeSource *source, const QuantizePalette *pa
     NearestTable table;
     NearestStart(&table, tableStorage, palette->colours, palette->count);
     if (dither)
-      MapDiffused(source, &table, errors, indices);
+      MapDiffused(source, &table, errors, indices, nullptr);
     else
       MapNearest(source, &table, indices);
     status = QUANTIZE_OK;
   }
+  QuantizeRelease(allocator, errors);
+  QuantizeRelease(allocator, tableStorage);
+  return status;
+}
+
+// Moves each entry to the per-channel median of the colours it was chosen
+// for in a dithered pass (entries never chosen stay).
+void MoveToTargetMedians(const DiffusionTally *tally, QuantizePalette *palette) {
+  for (int32_t j = 0; j < palette->count; j++) {
+    uint32_t n = tally->chosen[j];
+    if (n == 0) continue;
+    for (int k = 0; k < 3; k++) {
+      const uint32_t *counts = (*tally->targets)[j][k];
+      uint32_t below = 0;
+      int32_t v = 0;
+      while (v < 255 && 2 * (below + counts[v]) <= n) below += counts[v++];
+      palette->colours[j][k] = static_cast<uint8_t>(v);
+    }
+  }
+}
+
+// Dithered mapping onto an adaptive palette, with one refinement round for
+// the diffusion: the palette was fitted to the pixels, but a dithered pixel
+// takes the entry nearest to its colour with the carried error added, so
+// the entries move to the medians of those colours (quantize.h).  The moved
+// palette is kept when its pass scores no worse (DiffusionTally), else the
+// image is mapped onto the first palette again.
+QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *palette, uint32_t errorBytes,
+                               const QuantizeAllocator *allocator, uint8_t *indices) {
+  uint32_t blockBytes = 0;
+  if (!SizeMul((static_cast<uint32_t>(source->width) >> BLOCK_SHIFT) + 1, 3 * sizeof(int64_t), &blockBytes))
+    return QUANTIZE_TOO_LARGE;
+  DiffusionTally tally;
+  void *tableStorage = QuantizeAllocate(allocator, NearestStorageSize(palette->count));
+  int32_t *errors = static_cast<int32_t *>(QuantizeAllocate(allocator, errorBytes));
+  tally.targets = static_cast<TargetCounts *>(QuantizeAllocate(allocator, sizeof(TargetCounts)));
+  tally.blocks = static_cast<int64_t *>(QuantizeAllocate(allocator, blockBytes));
+  QuantizeStatus status = QUANTIZE_NO_MEMORY;
+  if (tableStorage && errors && tally.targets && tally.blocks) {
+    QuantizePalette first = *palette;
+    uint64_t scores[2];
+    for (int32_t pass = 0; pass < 2; pass++) {
+      memset(tally.targets, 0, sizeof(TargetCounts));
+      memset(tally.chosen, 0, sizeof tally.chosen);
+      memset(tally.blocks, 0, blockBytes);
+      tally.score = 0;
+      NearestTable table;
+      NearestStart(&table, tableStorage, palette->colours, palette->count);
+      MapDiffused(source, &table, errors, indices, &tally);
+      scores[pass] = tally.score;
+      if (pass == 0) {
+        MoveToTargetMedians(&tally, palette);
+        PaletteSortUnique(palette);
+      }
+    }
+    if (scores[1] > scores[0]) {
+      *palette = first;
+      NearestTable table;
+      NearestStart(&table, tableStorage, palette->colours, palette->count);
+      MapDiffused(source, &table, errors, indices, nullptr);
+    }
+    status = QUANTIZE_OK;
+  }
+  QuantizeRelease(allocator, tally.blocks);
+  QuantizeRelease(allocator, tally.targets);
   QuantizeRelease(allocator, errors);
   QuantizeRelease(allocator, tableStorage);
   return status;
@@ -186,7 +290,9 @@ QuantizeStatus Quantize(const QuantizeSource *source, int32_t colours, bool dith
   if (status != QUANTIZE_OK) return status;
   if (ExactColours(source, colours, indices, palette)) return QUANTIZE_OK;
   status = AdaptivePalette(source, colours, allocator, palette);
-  if (status == QUANTIZE_OK) status = MapPixels(source, palette, errorBytes, allocator, indices);
+  if (status == QUANTIZE_OK)
+    status = dither ? DiffusedPalette(source, palette, errorBytes, allocator, indices)
+                    : MapPixels(source, palette, errorBytes, allocator, indices);
   if (status != QUANTIZE_OK) memset(palette, 0, sizeof *palette);
   return status;
 }

@@ -9,13 +9,22 @@
 // An image with at most N distinct colours gets exactly its colours and
 // every pixel keeps its colour.  Otherwise the palette comes from a variance
 // median cut of a 6-bit-per-channel histogram, refined by a few k-means
-// rounds over the histogram's cells and then two k-medians rounds over the
-// pixels (each entry moves to the per-channel median of the pixels nearest
-// to it, which lowers the mean absolute error the k-means rounds leave).
+// rounds over the histogram's cells (in both, a cell of n pixels weighs
+// like n^(4/3), so dense colours get more entries) and then four k-medians
+// rounds over the pixels (each entry moves to the per-channel median of the
+// pixels nearest to it, which lowers the mean absolute error the k-means
+// rounds leave).
 // Where the cut ran out of cells before it had N boxes (few colours packed
 // in few cells, as in a smooth gradient), those rounds also split the
 // entries whose pixels spread most, until the palette is full or nothing
 // is left to split (up to eight rounds).
+// With diffusion, the palette then takes one more round fitted to it: a
+// dithered pass notes the colours each entry was chosen for (the carried
+// error added) and each entry moves to their per-channel median, taken
+// three quarters of the way from the pixels; the image is mapped again, and
+// the moved palette is kept when that pass's score (the absolute error of
+// every sample plus that of every 4 x 4 block's sum, per channel) is no
+// worse than the first pass's, else the first palette is.
 // Either way the palette is sorted by 0xRRGGBB, so that it does not depend
 // on where in the image a colour first appears.
 //
@@ -41,8 +50,10 @@
 // built, 8.25 MiB for the histogram and its cell lists (the k-medians
 // rounds reuse its counts) and up to 8.3 MiB for the nearest-colour table
 // (0.7 MiB at 16 colours), 16.6 MiB in all at 256; while pixels are mapped,
-// the table and 24 bytes per column of diffused error.  All of it comes
-// from the allocator and is returned before Quantize returns.
+// the table and 24 bytes per column of diffused error, and for Quantize's
+// dithered round 768 KiB of per-entry channel counts and 6 bytes per column
+// of block sums.  All of it comes from the allocator and is returned before
+// Quantize returns.
 #ifndef RASCONV_QUANTIZE_H
 #define RASCONV_QUANTIZE_H
 
