@@ -7,12 +7,19 @@
 // progressive file is a pass over the whole image per scan, so while
 // fuzzing the limit also grows with the file (check.h's PixelLimit).
 #include "fuzz/check.h"
+#include "fuzz/native_host.h"
 #include "fuzz/targets.h"
 #include "tools/rasconv/readers/jpeg.h"
 #include "tools/rasconv/readers/jpeg_library.h"
 
 int FuzzJpeg(const uint8_t *data, size_t size) {
   if (size > 0x7FFFFFF0u) return 0;
+  // While fuzzing, a file's first KiB: each scan is a pass over the
+  // image, and a larger input holds more scans than a small image needs
+  // (its work grew as the corpus grew; the replay with full limits reads
+  // every input whole).
+  const size_t FUZZ_BYTES = 1024;
+  if (!NativeHost::FullLimits() && size > FUZZ_BYTES) size = FUZZ_BYTES;
   Input in = {data, size};
   uint8_t option = in.Byte();
   static const uint64_t limits[4] = {1u << 16, 64, 4096, 1u << 12};
