@@ -25,7 +25,12 @@ endif()
 function(sunras_libjpeg_turbo name)
   cmake_parse_arguments(J "" "" "C_FLAGS" ${ARGN})
   set(binary ${CMAKE_BINARY_DIR}/third_party/${name})
-  string(REPLACE ";" " " flags "${J_C_FLAGS}")
+  # Signed arithmetic wraps (-fwrapv), in both builds: on corrupt data the
+  # block smoothing of a progressive file whose coefficients are incomplete
+  # multiplies a quantizer by a coefficient past the range of a long
+  # (fuzz/regressions/jpeg); the product only feeds a pixel value, which the
+  # library clamps through its range table, and wrapping makes it defined.
+  string(REPLACE ";" " " flags "-fwrapv;${J_C_FLAGS}")
   # Position-independent code for Linux's PIE executables (its SIMD code
   # then needs no text relocations); a Windows executable has no need.
   if(WIN32)
