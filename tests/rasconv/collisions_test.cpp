@@ -1,7 +1,8 @@
 // Outputs that meet in one run, on real files: the same output twice (also
 // by letter case or through a link), an output that is an input (also by
 // another name of the file), and the one allowed meeting, an output that is
-// its own input for repair IN IN.
+// its own input for repair IN IN; and the empty output folder, in which no
+// output need be asked for.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,6 +10,7 @@
 
 #include "support/scratch_dir.h"
 #include "tools/rasconv/files/collisions.h"
+#include "tools/rasconv/files/directory.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ TEST(Collisions, RunsWhoseOutputsMeet) {
   for (const Case &c : cases) {
     Collision found;
     uint32_t error = 0;
-    ASSERT_TRUE(FindCollision(c.inputs.data(), c.outputs.data(), static_cast<int>(c.inputs.size()), c.inPlace, &found, &error));
+    ASSERT_TRUE(FindCollision(c.inputs.data(), c.outputs.data(), static_cast<int>(c.inputs.size()), c.inPlace, true, &found, &error));
     EXPECT_EQ(found.kind, c.kind) << c.inputs[0] << " -> " << c.outputs[0];
     if (c.kind != COLLISION_NONE) {
       EXPECT_EQ(found.first, c.first);
@@ -55,7 +57,7 @@ TEST(Collisions, ThroughALink) {
   const char *in[] = {"alias.ras"}, *out[] = {"x.ras"};
   Collision found;
   uint32_t error = 0;
-  ASSERT_TRUE(FindCollision(in, out, 1, false, &found, &error));
+  ASSERT_TRUE(FindCollision(in, out, 1, false, true, &found, &error));
   EXPECT_EQ(found.kind, COLLISION_OUTPUT_IS_INPUT);
 }
 
@@ -74,10 +76,26 @@ TEST(Collisions, AnExistingOutputByAnotherName) {
   ASSERT_TRUE(PutFile(L"other.ras", "x"));
   Collision found;
   uint32_t error = 0;
-  ASSERT_TRUE(FindCollision(in, out, 2, false, &found, &error));
+  ASSERT_TRUE(FindCollision(in, out, 2, false, true, &found, &error));
   EXPECT_EQ(found.kind, COLLISION_OUTPUT_IS_INPUT) << shortUtf8;
   EXPECT_EQ(found.first, 1);
   EXPECT_EQ(found.second, 0);
+}
+
+// Only a folder that is missing or holds nothing at all lets a run skip
+// asking for its outputs.
+TEST(Collisions, AFolderThatHoldsNothing) {
+  ScratchDir dir;
+  CreateDirectoryW(L"empty", nullptr);
+  CreateDirectoryW(L"file", nullptr);
+  ASSERT_TRUE(PutFile(L"file\\x.png", "x"));
+  CreateDirectoryW(L"folder", nullptr);
+  CreateDirectoryW(L"folder\\inner", nullptr);
+  const struct {
+    const wchar_t *path;
+    bool nothing;
+  } cases[] = {{L"missing", true}, {L"empty", true}, {L"empty\\", true}, {L"file", false}, {L"folder", false}};
+  for (const auto &c : cases) EXPECT_EQ(DirectoryHoldsNothing(c.path), c.nothing) << c.path;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/scratch_dir.h"
+#include "tools/rasconv/files/exact_name.h"
 #include "tools/rasconv/files/target.h"
 #include "tools/rasconv/base/utf.h"
 #include "tools/rasconv/files/wide_path.h"
@@ -208,6 +209,59 @@ TEST_F(TargetTest, WritersOfOneNewTargetAllSucceed) {
     EXPECT_TRUE(TemporaryCommit(temporary[i], &handle[i], &t[i], &error)) << i << ": " << error;
     EXPECT_EQ(FileBytes(L"same.png"), "writer " + std::to_string(i));  // the last one wins
     TargetFree(&t[i]);
+  }
+}
+
+// A target the run found missing is not asked about again: written whole,
+// and in the second round put in place of the file that is there by then
+// (another program's, made after the run looked); the temporary file, made
+// by its exact name, is found by its usual one.
+TEST_F(TargetTest, APlannedNewTargetIsWrittenWithoutAQuestion) {
+  CreateDirectoryW(L"out", nullptr);
+  for (const char *bytes : {"first", "second"}) {
+    Target t = TargetPlannedNew(L"out\\planned.png");
+    EXPECT_EQ(t.kind, TARGET_NEW);
+    EXPECT_TRUE(t.unasked);
+    uint32_t error = 0;
+    void *handle = nullptr;
+    wchar_t *temporary = TemporaryCreate(&t, "planned.png", &handle, &error);
+    ASSERT_NE(temporary, nullptr) << error;
+    EXPECT_NE(GetFileAttributesW(temporary), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(Put(handle, bytes));
+    EXPECT_TRUE(TemporaryCommit(temporary, &handle, &t, &error)) << error;
+    EXPECT_EQ(FileBytes(L"out\\planned.png"), bytes);
+    TargetFree(&t);
+  }
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(L"out\\rasconv-*", &found);
+  EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "left behind: " << found.cFileName;
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
+}
+
+// Under Wine an exact name reaches the file of that very spelling (letter
+// case counts); names it cannot spell exactly have none.
+TEST_F(TargetTest, AnExactNameIsLookedUpAsWritten) {
+  if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) GTEST_SKIP() << "not under Wine";
+  CreateDirectoryW(L"out", nullptr);
+  ASSERT_TRUE(PutFile(L"out\\here.ras", "bytes"));
+  const struct {
+    const wchar_t *name;
+    const char *reached;  // null: no exact name
+  } cases[] = {
+      {L"out\\here.ras", "bytes"},
+      {L"out\\HERE.RAS", "<missing>"},
+      {L"out\\caf\u00e9.ras", nullptr},
+      {L"here.ras", nullptr},  // no folder to look up
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(Utf8(c.name));
+    wchar_t *exact = ExactName(c.name);
+    EXPECT_EQ(exact != nullptr, c.reached != nullptr);
+    if (exact && c.reached) {
+      EXPECT_EQ(std::wstring(exact).rfind(L"\\\\?\\unix\\", 0), 0u) << Utf8(exact);
+      EXPECT_EQ(FileBytes(exact), c.reached);
+    }
+    free(exact);
   }
 }
 

@@ -337,8 +337,10 @@ int Start(const Command *c, const CommandOptions *o, const char *const *names, i
   }
   if (!usage && count == 0) usage = UsageError("%s: no input file", c->name);
   bool noPair = c->converts && !o->outDir && !plan.single;  // IN OUT lost to a pattern without matches
-  bool planned = !usage && !noPair && inputs.count > 0 && (!c->converts || PlanOutputs(&inputs, &plan, &outputs));
-  if (planned) status = WorseStatus(status, Run(c, o, &inputs, &outputs));
+  CommandOptions options = *o;
+  bool planned = !usage && !noPair && inputs.count > 0 &&
+                 (!c->converts || PlanOutputs(&inputs, &plan, &outputs, &options.targetsNew));
+  if (planned) status = WorseStatus(status, Run(c, &options, &inputs, &outputs));
   else if (!usage) status = 1;
   free(single);
   NameListFree(&inputs);

@@ -33,6 +33,8 @@ struct CommandOptions {
   bool keepDamaged;    // encode: damaged input converted as far as it reads
   bool noDither;       // encode: colour reduced to 4 or 8 bits without error diffusion
   bool help;           // COMMAND --help: its usage, nothing run
+  bool targetsNew;     // set by the run: the outputs' folder held nothing
+                       // when it began, so no target is examined again
 };
 
 // The default of --max-pixels: 2^30 (32768 x 32768).  A 32-bit process has

@@ -101,6 +101,7 @@ Outcome Decode(PluginHost *host, const char *in, const char *out, const CommandO
   d.plan.height = static_cast<uint32_t>(summary.height);
   d.plan.level = o->fast ? 1 : 6;
   d.plan.threads = o->threads;
+  d.plan.targetNew = o->targetsNew;
   d.depth = summary.bitsPerPixel;
   d.alpha = o->alpha;
   d.padLast = analysis.padLast;

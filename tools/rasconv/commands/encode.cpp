@@ -86,7 +86,7 @@ Outcome CommandEncode(PluginHost *host, const char *in, const char *out, const C
   bool prepared = OutcomeDone(outcome);
   Replacement target;  // the plug-in writes a temporary file, which replaces OUT once saved
   bool damaged = outcome.damaged;
-  if (prepared) outcome = ReplacementBegin(&target, out);
+  if (prepared) outcome = ReplacementBegin(&target, out, o->targetsNew);
   if (prepared && OutcomeDone(outcome)) {
     // The plug-in's create of the temporary file gets the handle that made it.
     if (void *temporary = ReplacementHandle(&target))

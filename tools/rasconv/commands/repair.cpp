@@ -293,8 +293,8 @@ Outcome CheckRepaired(PluginHost *host, const char *saved, const char *out, bool
 // or for a target that cannot be read back (standard output, a device) a
 // scratch file in the temporary directory, whose name (from malloc) goes to
 // *scratch.
-Outcome BeginTarget(Replacement *target, const char *out, char **scratch, bool *direct) {
-  Outcome begun = ReplacementBegin(target, out);
+Outcome BeginTarget(Replacement *target, const char *out, bool targetNew, char **scratch, bool *direct) {
+  Outcome begun = ReplacementBegin(target, out, targetNew);
   *direct = OutcomeDone(begun) && ReplacementIsDirect(target);
   if (!*direct) return begun;
   ReplacementEnd(target, begun);  // written directly: nothing to commit
@@ -311,7 +311,7 @@ Outcome BeginTarget(Replacement *target, const char *out, char **scratch, bool *
   if (base && !*scratch) error = ERROR_NOT_ENOUGH_MEMORY;
   free(base);
   if (!*scratch) return Failed(CAUSE_CANNOT_CREATE, out, error);
-  return ReplacementBegin(target, *scratch);
+  return ReplacementBegin(target, *scratch, false);
 }
 
 }  // namespace
@@ -340,7 +340,7 @@ Outcome CommandRepair(PluginHost *host, const char *in, const char *out, const C
   char *scratch = nullptr;
   bool direct = false, begun = false;
   if (OutcomeDone(outcome)) {
-    outcome = BeginTarget(&target, out, &scratch, &direct);
+    outcome = BeginTarget(&target, out, o->targetsNew, &scratch, &direct);
     begun = OutcomeDone(outcome);
   }
   if (begun) ReplacementByName(&target);  // the plug-in saves it by name, which is read back

@@ -147,11 +147,11 @@ bool Step(const char *const *inputs, const char *const *outputs, int count, cons
 }  // namespace
 
 bool FindCollision(const char *const *inputs, const char *const *outputs, int count, bool inPlace,
-                   Collision *found, uint32_t *error) {
+                   bool outputsMayExist, Collision *found, uint32_t *error) {
   *found = Collision{COLLISION_NONE, 0, 0};
   *error = 0;
   if (!Step(inputs, outputs, count, nullptr, false, inPlace, found, error)) return false;
-  if (found->kind != COLLISION_NONE) return true;
+  if (found->kind != COLLISION_NONE || !outputsMayExist) return true;
   bool *existing = static_cast<bool *>(calloc(static_cast<size_t>(count) + 1, sizeof(bool)));
   if (!existing) {
     *error = ERROR_NOT_ENOUGH_MEMORY;

@@ -22,10 +22,11 @@ struct Collision {
 };
 
 // outputs[i] is what inputs[i] becomes.  With `inPlace` an output may be its
-// own input (repair IN IN), never another's.  A name that WidePath
-// refuses meets nothing (its own open then fails, naming it).  False with
-// *error set when memory runs out.
+// own input (repair IN IN), never another's.  Without `outputsMayExist` (the
+// outputs' folder holds nothing) no output is asked for.  A name that
+// WidePath refuses meets nothing (its own open then fails, naming it).
+// False with *error set when memory runs out.
 bool FindCollision(const char *const *inputs, const char *const *outputs, int count, bool inPlace,
-                   Collision *found, uint32_t *error);
+                   bool outputsMayExist, Collision *found, uint32_t *error);
 
 #endif

@@ -16,14 +16,14 @@ Outcome Refused(Replacement *r, Cause cause, uint32_t error) {
 
 }  // namespace
 
-Outcome ReplacementBegin(Replacement *r, const char *target) {
+Outcome ReplacementBegin(Replacement *r, const char *target, bool plannedNew) {
   memset(r, 0, sizeof *r);
   r->target = target;
   if (!strcmp(target, "-")) return Done();
   uint32_t error = 0;
   wchar_t *wide = WidePath(target, &error);
   if (!wide) return Failed(CAUSE_CANNOT_CREATE, target, error);
-  r->file = TargetExamine(wide);
+  r->file = plannedNew ? TargetPlannedNew(wide) : TargetExamine(wide);
   free(wide);
   switch (r->file.kind) {
     case TARGET_DIRECT: return Done();

@@ -29,8 +29,10 @@ struct Replacement {
 };
 
 // Examines the target and makes the temporary file; a failed outcome (the
-// target refused, no temporary file) leaves nothing to end.
-Outcome ReplacementBegin(Replacement *r, const char *target);
+// target refused, no temporary file) leaves nothing to end.  `plannedNew`:
+// the run found the target missing when it began (TargetPlannedNew), so it
+// is not examined again.
+Outcome ReplacementBegin(Replacement *r, const char *target, bool plannedNew);
 // True when the target itself is written (standard output, a device).
 inline bool ReplacementIsDirect(const Replacement *r) { return r->temporary == nullptr; }
 // The name to create and write: the temporary one, or the target itself.

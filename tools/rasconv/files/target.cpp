@@ -6,6 +6,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include "tools/rasconv/files/exact_name.h"
 #include "tools/rasconv/files/interrupt.h"
 #include "tools/rasconv/files/path_facts.h"
 
@@ -16,8 +17,8 @@ const DWORD KEPT = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUT
                    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 Target Kind(TargetKind kind, const wchar_t *path, uint32_t attributes, uint32_t error) {
-  Target t = {kind, path ? _wcsdup(path) : nullptr, attributes, error};
-  if (path && !t.path) t = Target{TARGET_FAILED, nullptr, 0, ERROR_NOT_ENOUGH_MEMORY};
+  Target t = {kind, path ? _wcsdup(path) : nullptr, attributes, error, false};
+  if (path && !t.path) t = Target{TARGET_FAILED, nullptr, 0, ERROR_NOT_ENOUGH_MEMORY, false};
   return t;
 }
 
@@ -68,10 +69,19 @@ wchar_t *SystemPath(const wchar_t *path, uint32_t *error) {
   return full;
 }
 
+// The name a rename through a handle takes for `path`: the system's form,
+// or with `exact` the exactly looked-up one where there is one; from malloc.
+wchar_t *RenameName(const wchar_t *path, bool exact, uint32_t *error) {
+  wchar_t *name = exact ? ExactName(path) : nullptr;
+  if (!name) return SystemPath(path, error);
+  name[1] = L'?';  // the \\?\ head becomes \??\, the system's form
+  return name;
+}
+
 // Renames the open file to `path`, in place of any file there; false with
 // *error, ERROR_NOT_SUPPORTED when the system renames no open file.
-bool RenameOpen(HANDLE h, const wchar_t *path, uint32_t *error) {
-  wchar_t *target = SystemPath(path, error);
+bool RenameOpen(HANDLE h, const wchar_t *path, bool exact, uint32_t *error) {
+  wchar_t *target = RenameName(path, exact, error);
   if (!target) return false;
   size_t bytes = wcslen(target) * sizeof(wchar_t);
   size_t size = offsetof(FILE_RENAME_INFO, FileName) + bytes + sizeof(wchar_t);
@@ -107,10 +117,11 @@ bool HeldAgain(uint32_t error, int attempt) {
 // Moves a finished temporary file to a new target, through its handle where
 // the system can (else by name), in place of a file that another writer put
 // there meanwhile; false with *error.
-bool RenameNew(const wchar_t *temporary, HANDLE h, const wchar_t *path, uint32_t *error) {
+bool RenameNew(const wchar_t *temporary, HANDLE h, const Target *t, uint32_t *error) {
+  const wchar_t *path = t->path;
   bool throughHandle = h != nullptr;
   for (int attempt = 1;; attempt++) {
-    bool moved = throughHandle && RenameOpen(h, path, error);
+    bool moved = throughHandle && RenameOpen(h, path, t->unasked, error);
     if (!moved && (!throughHandle || *error == ERROR_NOT_SUPPORTED)) {
       throughHandle = false;
       moved = MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING);
@@ -139,6 +150,12 @@ Target TargetExamine(const wchar_t *target) {
   return t;
 }
 
+Target TargetPlannedNew(const wchar_t *target) {
+  Target t = Kind(TARGET_NEW, target, 0, 0);
+  t.unasked = t.kind == TARGET_NEW;
+  return t;
+}
+
 void TargetFree(Target *t) {
   free(t->path);
   t->path = nullptr;
@@ -162,8 +179,13 @@ wchar_t *TemporaryCreate(const Target *t, const char *shown, void **handle, uint
   while (held) {
     unsigned long count = static_cast<unsigned long>(InterlockedIncrement(&counter));
     _snwprintf(name + dir, n - dir, L"rasconv-%lu-%lu.tmp", GetCurrentProcessId(), count);
-    h = CreateFileW(name, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                    nullptr);
+    // Kept in the usual form for every later use: once made, the name is
+    // found at once.
+    wchar_t *exact = ExactName(name);
+    h = CreateFileW(exact ? exact : name, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD made = GetLastError();
+    free(exact);
     if (h != INVALID_HANDLE_VALUE) {
       *error = 0;  // a name taken before this one is no failure
       if (!InterruptRegister(name, shown)) {
@@ -173,7 +195,7 @@ wchar_t *TemporaryCreate(const Target *t, const char *shown, void **handle, uint
       }
       break;
     }
-    *error = GetLastError();
+    *error = made;
     if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) break;
   }
   if (held) InterruptRelease();
@@ -209,7 +231,7 @@ bool TemporaryCommit(wchar_t *temporary, void **handle, const Target *t, uint32_
       if (!moved && !HeldAgain(*error, attempt)) break;
     }
   } else {
-    moved = RenameNew(temporary, *handle, t->path, error);
+    moved = RenameNew(temporary, *handle, t, error);
     TemporaryClose(handle);
   }
   InterruptRelease();

@@ -13,7 +13,8 @@
 //   counting the run's outputs), so that it fits beside a target whose own
 //   name takes the whole length a directory allows; it is made with
 //   CREATE_NEW, so that no file of another run is taken, and removed when
-//   the run is interrupted (interrupt.h).
+//   the run is interrupted (interrupt.h); it is made by a name looked up
+//   exactly (exact_name.h), as no other file can have it.
 #ifndef RASCONV_TARGET_H
 #define RASCONV_TARGET_H
 
@@ -35,9 +36,15 @@ struct Target {
                         // leads); DIRECT: the target (from malloc)
   uint32_t attributes;  // EXISTING: what the new file keeps
   uint32_t error;       // FAILED: the system error
+  bool unasked;         // NEW as the run planned it, not asked again
 };
 
 Target TargetExamine(const wchar_t *target);
+// A target that the run found missing when it began (its output folder held
+// nothing): NEW without a question to the system, and renamed to by a name
+// looked up exactly (exact_name.h).  A file that another program puts there
+// meanwhile is replaced, as one that comes after the examination is.
+Target TargetPlannedNew(const wchar_t *target);
 void TargetFree(Target *t);
 
 // Makes the empty temporary file beside t->path (NEW or EXISTING) and

@@ -55,10 +55,10 @@ bool NameOutputs(const NameList *inputs, const OutputPlan *plan, NameList *outpu
   return true;
 }
 
-bool NoCollision(const NameList *inputs, const OutputPlan *plan, const NameList *outputs) {
+bool NoCollision(const NameList *inputs, const OutputPlan *plan, const NameList *outputs, bool outputsMayExist) {
   Collision c;
   uint32_t error = 0;
-  if (!FindCollision(inputs->names, outputs->names, inputs->count, plan->inPlace, &c, &error)) {
+  if (!FindCollision(inputs->names, outputs->names, inputs->count, plan->inPlace, outputsMayExist, &c, &error)) {
     ReportOutcome(Failed(error == ERROR_NOT_ENOUGH_MEMORY ? CAUSE_NO_MEMORY : CAUSE_CANNOT_OPEN, outputs->names[0], error));
     return false;
   }
@@ -88,6 +88,16 @@ bool OutputDirectory(const char *dir) {
   return ok;
 }
 
+// Whether --out-dir is missing or holds nothing: then no output is there
+// yet, and none need be asked for.
+bool OutputDirectoryEmpty(const char *dir) {
+  uint32_t error = 0;
+  wchar_t *wide = WidePath(dir, &error);
+  bool empty = wide && DirectoryHoldsNothing(wide);
+  free(wide);
+  return empty;
+}
+
 }  // namespace
 
 bool ExpandNames(const char *const *names, int count, NameList *files) {
@@ -100,7 +110,8 @@ bool ExpandNames(const char *const *names, int count, NameList *files) {
   return all;
 }
 
-bool PlanOutputs(const NameList *inputs, const OutputPlan *plan, NameList *outputs) {
-  return NameOutputs(inputs, plan, outputs) && NoCollision(inputs, plan, outputs) &&
+bool PlanOutputs(const NameList *inputs, const OutputPlan *plan, NameList *outputs, bool *outputsNew) {
+  *outputsNew = plan->outDir && OutputDirectoryEmpty(plan->outDir);
+  return NameOutputs(inputs, plan, outputs) && NoCollision(inputs, plan, outputs, !*outputsNew) &&
          (!plan->outDir || OutputDirectory(plan->outDir));
 }

@@ -28,7 +28,8 @@ struct OutputPlan {
 };
 
 // The output of each of the inputs onto `outputs`; false (reported) when
-// the run must not start.
-bool PlanOutputs(const NameList *inputs, const OutputPlan *plan, NameList *outputs);
+// the run must not start.  *outputsNew: the outputs' folder (--out-dir) was
+// missing or held nothing, so that no output was there when the run began.
+bool PlanOutputs(const NameList *inputs, const OutputPlan *plan, NameList *outputs, bool *outputsNew);
 
 #endif

@@ -94,7 +94,7 @@ bool ImageOutputBegin(ImageOutput *w, const char *name, const ImageOutputPlan *p
   w->colours = colours;
   w->width = plan->width;
   w->height = plan->height;
-  w->failure = ReplacementBegin(&w->target, name);
+  w->failure = ReplacementBegin(&w->target, name, plan->targetNew);
   if (!OutcomeDone(w->failure)) return false;
   w->begun = true;
   void *temporary = ReplacementHandle(&w->target);  // written through the handle that made it

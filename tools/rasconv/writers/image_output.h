@@ -41,6 +41,7 @@ struct ImageOutputPlan {
   uint32_t width, height;
   int level;    // zlib's, for PNG
   int threads;  // deflate threads, for PNG
+  bool targetNew;  // the run found the target missing (ReplacementBegin)
 };
 
 // Makes the output for the image of `colours` (kept for the calls after);
