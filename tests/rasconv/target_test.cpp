@@ -251,6 +251,7 @@ TEST_F(TargetTest, AnExactNameIsLookedUpAsWritten) {
       {L"out\\here.ras", "bytes"},
       {L"out\\HERE.RAS", "<missing>"},
       {L"out\\caf\u00e9.ras", nullptr},
+      {L"out\\what?.ras", nullptr},  // no Windows name
       {L"here.ras", nullptr},  // no folder to look up
   };
   for (const auto &c : cases) {

@@ -20,6 +20,11 @@ const UnixPathFn unixPath = UnixPathFunction();
 
 bool Printable(wchar_t c) { return c >= 0x20 && c < 0x7f; }
 
+// A character that a Windows name may hold and Wine spells alike in Unix
+// (it writes the others, and Unix names holding them, with characters of
+// its own beyond ASCII).
+bool Plain(wchar_t c) { return Printable(c) && !wcschr(L"<>:\"/\\|?*", c); }
+
 // Where the folder part of `path` ends (after its last separator).
 size_t FolderLength(const wchar_t *path) {
   size_t at = 0;
@@ -34,7 +39,7 @@ wchar_t *ExactName(const wchar_t *path) {
   size_t folder = FolderLength(path);
   if (!unixPath || folder == 0 || !path[folder]) return nullptr;
   for (const wchar_t *p = path + folder; *p; p++)
-    if (!Printable(*p)) return nullptr;
+    if (!Plain(*p)) return nullptr;
   wchar_t *dos = static_cast<wchar_t *>(malloc((folder + 1) * sizeof(wchar_t)));
   if (!dos) return nullptr;
   wmemcpy(dos, path, folder);

@@ -23,7 +23,8 @@
 // exactly: \\?\unix\ and the Unix path of its folder, then its last part as
 // written.  From malloc; null outside Wine, when the folder has no Unix path
 // or one outside printable ASCII, or when the last part holds anything but
-// printable ASCII (its Unix spelling would then be Wine's to choose).
+// printable ASCII that a Windows name may hold (its Unix spelling would then
+// be Wine's to choose).
 wchar_t *ExactName(const wchar_t *path);
 
 #endif
