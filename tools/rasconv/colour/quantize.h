@@ -18,8 +18,17 @@
 // in few cells, as in a smooth gradient), those rounds also split the
 // entries whose pixels spread most, until the palette is full or nothing
 // is left to split (up to eight rounds).
-// With diffusion, the palette then takes one more round fitted to it: a
-// dithered pass notes the colours each entry was chosen for (the carried
+// Last, exchanges of entries: while half the spread of the pixels of the
+// widest entry (along its widest channel) outweighs what the cheapest
+// entry costs to give up, the widest is split in two in the cheapest's
+// place (up to 16 pairs at once), and after one more k-medians round the
+// exchanged palette is kept if the image's absolute error fell (at most
+// two such trials; the first that does not lower the error is undone).
+// With diffusion, the image is first dithered onto that palette by two
+// rules, the standard one and a gentler one (below), and the rule whose
+// pass scores better (the score below; a tie to the standard) is the
+// image's for the rest.  The palette then takes one more round fitted to
+// it: a dithered pass notes the colours each entry was chosen for (the carried
 // error added) and each entry moves to their per-channel median, taken
 // three quarters of the way from the pixels; the image is mapped again, and
 // the moved palette is kept when that pass's score (the absolute error of
@@ -35,9 +44,10 @@
 // the error carried to it and passes on a share of its own error:
 //   - none when the entry chosen for it (the carried error added) is much
 //     farther from that colour than its own nearest entry is from the pixel
-//     (squared, more than DIFFUSE_KEEP_RATIO times plus DIFFUSE_KEEP_MARGIN):
-//     the palette cannot follow the error there, and passing it on would
-//     only smear it into streaks;
+//     (squared, more than DIFFUSE_KEEP_RATIO times plus DIFFUSE_KEEP_MARGIN;
+//     the gentler rule has DIFFUSE_KEEP_RATIO_GENTLE times): the palette
+//     cannot follow the error there, and passing it on would only smear it
+//     into streaks;
 //   - else 16/16 on a flat area or a ramp, falling evenly to none as the
 //     pixel's activity (the absolute second differences of its channels,
 //     across and down) reaches DIFFUSE_ACTIVITY_BASE plus
@@ -51,8 +61,8 @@
 // rounds reuse its counts) and up to 8.3 MiB for the nearest-colour table
 // (0.7 MiB at 16 colours), 16.6 MiB in all at 256; while pixels are mapped,
 // the table and 24 bytes per column of diffused error, and for Quantize's
-// dithered round 768 KiB of per-entry channel counts and 6 bytes per column
-// of block sums.  All of it comes from the allocator and is returned before
+// choice of rule and dithered round 1.5 MiB of per-entry channel counts
+// (768 KiB for each rule) and 6 bytes per column of block sums.  All of it comes from the allocator and is returned before
 // Quantize returns.
 #ifndef RASCONV_QUANTIZE_H
 #define RASCONV_QUANTIZE_H
@@ -64,8 +74,9 @@
 // The diffusion's weights in sixteenths: the next pixel of the row, and the
 // three below it (behind, straight below and ahead, in the row's direction).
 static const int32_t DIFFUSE_AHEAD = 7, DIFFUSE_BELOW_BEHIND = 3, DIFFUSE_BELOW = 5, DIFFUSE_BELOW_AHEAD = 1;
-// Where a pixel passes on none of its error (see above).
-static const int32_t DIFFUSE_KEEP_RATIO = 4, DIFFUSE_KEEP_MARGIN = 32;
+// Where a pixel passes on none of its error (see above): the standard
+// ratio, and the gentler one that Quantize may choose for an image.
+static const int32_t DIFFUSE_KEEP_RATIO = 4, DIFFUSE_KEEP_RATIO_GENTLE = 2, DIFFUSE_KEEP_MARGIN = 32;
 static const int32_t DIFFUSE_ACTIVITY_BASE = 32, DIFFUSE_ACTIVITY_PER_ERROR = 4;
 
 // Sixteenths of its own error that a pixel of this activity and error (the
@@ -82,7 +93,7 @@ QuantizeStatus Quantize(const QuantizeSource *source, int32_t colours, bool dith
                         const QuantizeAllocator *allocator, uint8_t *indices, QuantizePalette *palette);
 
 // Maps the image onto a given palette (1..256 entries, any order), with the
-// same diffusion as Quantize when `dither`, else to the nearest entry (ties
+// diffusion's standard rule when `dither`, else to the nearest entry (ties
 // to the lowest index).  The image's colours play no part in the palette.
 QuantizeStatus QuantizeMap(const QuantizeSource *source, const QuantizePalette *palette, bool dither,
                            const QuantizeAllocator *allocator, uint8_t *indices);
