@@ -1,8 +1,8 @@
 // The converter's colour quantizer: the exact case, the palette bound, the
-// exactness of the nearest-colour search, the diffusion's rule pixel for
-// pixel, the palette's medians and its dithered round, determinism, what
-// error diffusion changes, tiny images, bad arguments and every allocation
-// failing in turn.
+// exactness of the nearest-colour search, the diffusion's rules pixel for
+// pixel and the choice between them, the palette's medians, its exchanges
+// of entries and its dithered round, determinism, what error diffusion
+// changes, tiny images, bad arguments and every allocation failing in turn.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -133,20 +133,26 @@ TEST(Quantize, ManyColoursKeepTheBoundAndMapToTheNearestEntry) {
 // The diffusion as its rule is written (quantize.h), spelt out on its own
 // with its weights as numbers: the serpentine order, the whole carried error
 // taken (in sixteenths, rounded), the share passed on (none where the chosen
-// entry is farther from the colour than `keep` times (4 in the standard
-// rule, 2 in the gentler one) plus 32 the pixel's own nearest distance,
-// squared; else falling from 16 with the activity to 0 at 32 + 4 x the
-// error), and the weights ahead, below behind, below and below ahead.
-// Nearest: least squared distance, ties to the lowest index.
+// entry is farther from the colour than the rule's ratio times the pixel's
+// own nearest distance plus its margin, squared: 4 and 32 in the standard
+// rule, 2 and 32 in the gentler one, 8 and 8 in the looser one; else falling
+// from 16 with the activity to 0 at 32 + 4 x the error), and the weights
+// ahead, below behind, below and below ahead.  Nearest: least squared
+// distance, ties to the lowest index.
 struct Weights {
   int32_t ahead, belowBehind, below, belowAhead;
 };
 const Weights FLOYD_STEINBERG = {7, 3, 5, 1};
-const int32_t STANDARD = 4, GENTLE = 2;
+struct Keep {
+  int32_t ratio, margin;
+};
+const Keep RULES[3] = {{4, 32}, {2, 32}, {8, 8}};  // standard, gentler, looser
+const int32_t STANDARD = 0, LOOSE_MAX_COLOURS = 16;
 
 // With `colours`, also gives each pixel's colour with the carried error added.
 std::vector<uint8_t> ModelDiffusion(const Picture &p, const QuantizePalette &palette, Weights weights,
-                                    int32_t keep = STANDARD, std::vector<int32_t> *colours = nullptr) {
+                                    int32_t rule = STANDARD, std::vector<int32_t> *colours = nullptr) {
+  const Keep keep = RULES[rule];
   auto nearest = [&](const int32_t *v, int32_t *distance) {
     int32_t best = 0;
     *distance = INT32_MAX;
@@ -184,7 +190,7 @@ std::vector<uint8_t> ModelDiffusion(const Picture &p, const QuantizePalette &pal
       if (colours) memcpy(&(*colours)[(size_t(y) * size_t(p.width) + size_t(x)) * 3], v, sizeof v);
       for (int k = 0; k < 3; k++) err[k] = v[k] - palette.colours[j][k], size += abs(err[k]);
       int32_t limit = 32 + 4 * size;
-      int32_t share = d > keep * plain + 32 ? 0 : activity >= limit ? 0 : 16 - activity * 16 / limit;
+      int32_t share = d > keep.ratio * plain + keep.margin ? 0 : activity >= limit ? 0 : 16 - activity * 16 / limit;
       for (int k = 0; k < 3; k++) {
         int32_t e = err[k] * share / 16;
         carried(x + dir, y)[k] += weights.ahead * e;
@@ -253,12 +259,20 @@ uint64_t DitheredScore(const Picture &p, const QuantizePalette &palette, const s
   return score;
 }
 
-// The rule Quantize takes for a picture: the standard one unless the
-// gentler one's pass onto the first palette (the plain one) scores lower.
+// The rules Quantize tries for a palette: the looser one only for at most
+// 16 entries.
+int32_t Candidates(const QuantizePalette &first) { return first.count <= LOOSE_MAX_COLOURS ? 3 : 2; }
+
+// The rule Quantize takes for a picture: the candidate whose pass onto the
+// first palette (the plain one) scores lowest, ties to the earlier.
 int32_t ChosenRule(const Picture &p, const QuantizePalette &first) {
-  uint64_t standard = DitheredScore(p, first, ModelDiffusion(p, first, FLOYD_STEINBERG, STANDARD));
-  uint64_t gentle = DitheredScore(p, first, ModelDiffusion(p, first, FLOYD_STEINBERG, GENTLE));
-  return gentle < standard ? GENTLE : STANDARD;
+  int32_t best = STANDARD;
+  uint64_t bestScore = DitheredScore(p, first, ModelDiffusion(p, first, FLOYD_STEINBERG, STANDARD));
+  for (int32_t rule = 1; rule < Candidates(first); rule++) {
+    uint64_t score = DitheredScore(p, first, ModelDiffusion(p, first, FLOYD_STEINBERG, rule));
+    if (score < bestScore) best = rule, bestScore = score;
+  }
+  return best;
 }
 
 // On flat areas and ramps every pixel passes its whole error on, on busy
@@ -302,28 +316,31 @@ std::vector<DitheredCase> DitheredCases() {
       {"photo-like, 64", Photo(90, 70, 3), 64}, {"ramp, 8", Ramp(40, 24), 8},
       {"ramp, 16", Ramp(37, 53), 16},           {"ramp, 5", Ramp(64, 64), 5},
       {"photo-like, 3", Photo(50, 40, 3), 3},   {"photo-like, 7", Photo(33, 61, 3), 7},
+      {"ramp, 17", Ramp(48, 40), 17},           {"photo-like, 17", Photo(64, 48, 3), 17},
   };
 }
 
-// Quantize dithers an image by the rule whose pass onto the first palette
-// scores better (ties to the standard), and keeps that rule through its
-// palette round: the indices are that rule's onto the palette given back,
-// and not the other's.  The pictures take both rules.
-TEST(Quantize, TheImageTakesTheRuleWhosePassScoresBetter) {
-  int chosen[2] = {0, 0};
+// Quantize dithers an image by the candidate rule whose pass onto the first
+// palette scores best (ties to the earlier), and keeps that rule through
+// its palette round: the indices are that rule's onto the palette given
+// back, and not another's.  The pictures take every rule, and a palette of
+// more than 16 entries never the looser one.
+TEST(Quantize, TheImageTakesTheRuleWhosePassScoresBest) {
+  int chosen[3] = {0, 0, 0};
   for (const DitheredCase &c : DitheredCases()) {
     SCOPED_TRACE(c.what);
     Result plain = Reduce(c.picture, c.colours, false), dithered = Reduce(c.picture, c.colours, true);
     ExpectWellFormed(dithered, c.colours);
-    int32_t rule = ChosenRule(c.picture, plain.palette), other = rule == STANDARD ? GENTLE : STANDARD;
-    chosen[rule == GENTLE]++;
+    int32_t rule = ChosenRule(c.picture, plain.palette);
+    chosen[rule]++;
     std::vector<uint8_t> expected = ModelDiffusion(c.picture, dithered.palette, FLOYD_STEINBERG, rule);
     EXPECT_EQ(dithered.indices, expected);
-    std::vector<uint8_t> otherwise = ModelDiffusion(c.picture, dithered.palette, FLOYD_STEINBERG, other);
-    if (otherwise != expected) EXPECT_NE(dithered.indices, otherwise);
+    for (int32_t other = 0; other < 3; other++) {
+      std::vector<uint8_t> otherwise = ModelDiffusion(c.picture, dithered.palette, FLOYD_STEINBERG, other);
+      if (otherwise != expected) EXPECT_NE(dithered.indices, otherwise) << "rule " << other;
+    }
   }
-  EXPECT_GT(chosen[0], 0);
-  EXPECT_GT(chosen[1], 0);
+  for (int32_t rule = 0; rule < 3; rule++) EXPECT_GT(chosen[rule], 0) << "rule " << rule;
 }
 
 // The dithered round's palette: each entry of the first palette moved to

@@ -24,10 +24,12 @@
 // place (up to 16 pairs at once), and after one more k-medians round the
 // exchanged palette is kept if the image's absolute error fell (at most
 // two such trials; the first that does not lower the error is undone).
-// With diffusion, the image is first dithered onto that palette by two
-// rules, the standard one and a gentler one (below), and the rule whose
-// pass scores better (the score below; a tie to the standard) is the
-// image's for the rest.  The palette then takes one more round fitted to
+// With diffusion, the image is first dithered onto that palette by the
+// standard rule, a gentler one and, for a palette of at most 16 entries
+// (where entries lie far apart and the standard rule stops the error on
+// ramps the palette could follow), a looser one (below); the rule whose
+// pass scores best (the score below; ties to the earlier) is the image's
+// for the rest.  The palette then takes one more round fitted to
 // it: a dithered pass notes the colours each entry was chosen for (the carried
 // error added) and each entry moves to their per-channel median, taken
 // three quarters of the way from the pixels; the image is mapped again, and
@@ -44,8 +46,8 @@
 // the error carried to it and passes on a share of its own error:
 //   - none when the entry chosen for it (the carried error added) is much
 //     farther from that colour than its own nearest entry is from the pixel
-//     (squared, more than DIFFUSE_KEEP_RATIO times plus DIFFUSE_KEEP_MARGIN;
-//     the gentler rule has DIFFUSE_KEEP_RATIO_GENTLE times): the palette
+//     (squared, more than 4 times plus 32 in the standard rule, 2 times plus
+//     32 in the gentler one, 8 times plus 8 in the looser one): the palette
 //     cannot follow the error there, and passing it on would only smear it
 //     into streaks;
 //   - else 16/16 on a flat area or a ramp, falling evenly to none as the
@@ -62,7 +64,8 @@
 // (0.7 MiB at 16 colours), 16.6 MiB in all at 256; while pixels are mapped,
 // the table and 24 bytes per column of diffused error, and for Quantize's
 // choice of rule and dithered round 1.5 MiB of per-entry channel counts
-// (768 KiB for each rule) and 6 bytes per column of block sums.  All of it comes from the allocator and is returned before
+// (768 KiB for the best rule's pass so far and as much for the next) and 6
+// bytes per column of block sums.  All of it comes from the allocator and is returned before
 // Quantize returns.
 #ifndef RASCONV_QUANTIZE_H
 #define RASCONV_QUANTIZE_H
@@ -74,9 +77,16 @@
 // The diffusion's weights in sixteenths: the next pixel of the row, and the
 // three below it (behind, straight below and ahead, in the row's direction).
 static const int32_t DIFFUSE_AHEAD = 7, DIFFUSE_BELOW_BEHIND = 3, DIFFUSE_BELOW = 5, DIFFUSE_BELOW_AHEAD = 1;
-// Where a pixel passes on none of its error (see above): the standard
-// ratio, and the gentler one that Quantize may choose for an image.
-static const int32_t DIFFUSE_KEEP_RATIO = 4, DIFFUSE_KEEP_RATIO_GENTLE = 2, DIFFUSE_KEEP_MARGIN = 32;
+// Where a pixel passes on none of its error (see above): the chosen entry's
+// squared distance beyond `ratio` times the pixel's own plus `margin`.  The
+// standard rule, the gentler one that Quantize may choose for an image, and
+// the looser one it may choose for a palette of at most
+// DIFFUSE_LOOSE_MAX_COLOURS entries.
+struct DiffusionKeep {
+  int32_t ratio, margin;
+};
+static const DiffusionKeep DIFFUSE_KEEP_STANDARD = {4, 32}, DIFFUSE_KEEP_GENTLE = {2, 32}, DIFFUSE_KEEP_LOOSE = {8, 8};
+static const int32_t DIFFUSE_LOOSE_MAX_COLOURS = 16;
 static const int32_t DIFFUSE_ACTIVITY_BASE = 32, DIFFUSE_ACTIVITY_PER_ERROR = 4;
 
 // Sixteenths of its own error that a pixel of this activity and error (the
