@@ -339,8 +339,10 @@ uint64_t RemovalCost(const uint32_t *pixels, int32_t j, int32_t count, const uin
 // give up, while half the spread outweighs that cost; each entry once a
 // trial), takes one k-medians round and keeps the result only when the
 // absolute error of the whole image falls; else the palette goes back and
-// the trials stop.
-const int32_t EXCHANGE_TRIALS = 2, EXCHANGES_PER_TRIAL = 16;
+// the trials stop.  One trial (two passes over the image) buys most of the
+// gain: a second lowered the dithered mean error of three photographs at
+// 256 colours by 0.1-0.7 % more, for two more passes.
+const int32_t EXCHANGE_TRIALS = 1, EXCHANGES_PER_TRIAL = 16;
 
 // Exchanges of one trial on the palette (counts and nearest are the pass
 // over it); the number made.

@@ -213,17 +213,14 @@ void MoveToTargetMedians(const DiffusionTally *tally, QuantizePalette *palette) 
   }
 }
 
-// One dithered pass onto the palette by a rule, tallied afresh.
-void TalliedPass(const QuantizeSource *source, const QuantizePalette *palette, void *tableStorage,
-                 const DiffusionKeep &keep, int32_t *errors, uint32_t blockBytes, uint8_t *indices,
-                 DiffusionTally *tally) {
+// One dithered pass by a rule onto the table's palette, tallied afresh.
+void TalliedPass(const QuantizeSource *source, NearestTable *table, const DiffusionKeep &keep, int32_t *errors,
+                 uint32_t blockBytes, uint8_t *indices, DiffusionTally *tally) {
   memset(tally->targets, 0, sizeof(TargetCounts));
   memset(tally->chosen, 0, sizeof tally->chosen);
   memset(tally->blocks, 0, blockBytes);
   tally->score = 0;
-  NearestTable table;
-  NearestStart(&table, tableStorage, palette->colours, palette->count);
-  MapDiffused(source, &table, keep, errors, indices, tally);
+  MapDiffused(source, table, keep, errors, indices, tally);
 }
 
 // Dithered mapping onto an adaptive palette (quantize.h): the image's rule,
@@ -253,9 +250,12 @@ QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *pa
     const DiffusionKeep rules[3] = {DIFFUSE_KEEP_STANDARD, DIFFUSE_KEEP_GENTLE, DIFFUSE_KEEP_LOOSE};
     int32_t candidates = palette->count <= DIFFUSE_LOOSE_MAX_COLOURS ? 3 : 2, rule = 0;
     DiffusionTally *best = &tallies[0], *next = &tallies[1];
-    TalliedPass(source, palette, tableStorage, rules[0], errors, blockBytes, indices, best);
+    // The candidates share one table (and its memo): the palette stays.
+    NearestTable table;
+    NearestStart(&table, tableStorage, palette->colours, palette->count);
+    TalliedPass(source, &table, rules[0], errors, blockBytes, indices, best);
     for (int32_t r = 1; r < candidates; r++) {
-      TalliedPass(source, palette, tableStorage, rules[r], errors, blockBytes, indices, next);
+      TalliedPass(source, &table, rules[r], errors, blockBytes, indices, next);
       if (next->score < best->score) {
         DiffusionTally *t = best;
         best = next;
@@ -266,10 +266,10 @@ QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *pa
     QuantizePalette first = *palette;
     MoveToTargetMedians(best, palette);
     PaletteSortUnique(palette);
-    TalliedPass(source, palette, tableStorage, rules[rule], errors, blockBytes, indices, next);
+    NearestStart(&table, tableStorage, palette->colours, palette->count);
+    TalliedPass(source, &table, rules[rule], errors, blockBytes, indices, next);
     if (next->score > best->score) {
       *palette = first;
-      NearestTable table;
       NearestStart(&table, tableStorage, palette->colours, palette->count);
       MapDiffused(source, &table, rules[rule], errors, indices, nullptr);
     }

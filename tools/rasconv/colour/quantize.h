@@ -22,8 +22,8 @@
 // widest entry (along its widest channel) outweighs what the cheapest
 // entry costs to give up, the widest is split in two in the cheapest's
 // place (up to 16 pairs at once), and after one more k-medians round the
-// exchanged palette is kept if the image's absolute error fell (at most
-// two such trials; the first that does not lower the error is undone).
+// exchanged palette is kept if the image's absolute error fell, else undone
+// (one such trial).
 // With diffusion, the image is first dithered onto that palette by the
 // standard rule, a gentler one and, for a palette of at most 16 entries
 // (where entries lie far apart and the standard rule stops the error on
