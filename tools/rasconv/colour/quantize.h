@@ -29,10 +29,10 @@
 // (where entries lie far apart and the standard rule stops the error on
 // ramps the palette could follow), a looser one (below); the rule whose
 // pass scores best (the score below; ties to the earlier) is the image's
-// for the rest.  The palette then takes one more round fitted to
-// it: a dithered pass notes the colours each entry was chosen for (the carried
-// error added) and each entry moves to their per-channel median, taken
-// three quarters of the way from the pixels; the image is mapped again, and
+// for the rest.  The palette then takes one more round fitted to it: that
+// pass noted the colours each entry was chosen for (the carried error
+// added) and each entry moves to their per-channel median, taken three
+// quarters of the way from the pixels; the image is mapped again, and
 // the moved palette is kept when that pass's score (the absolute error of
 // every sample plus that of every 4 x 4 block's sum, per channel) is no
 // worse than the first pass's, else the first palette is.
@@ -65,8 +65,8 @@
 // the table and 24 bytes per column of diffused error, and for Quantize's
 // choice of rule and dithered round 1.5 MiB of per-entry channel counts
 // (768 KiB for the best rule's pass so far and as much for the next) and 6
-// bytes per column of block sums.  All of it comes from the allocator and is returned before
-// Quantize returns.
+// bytes per column of block sums.  All of it comes from the allocator and
+// is returned before Quantize returns.
 #ifndef RASCONV_QUANTIZE_H
 #define RASCONV_QUANTIZE_H
 
