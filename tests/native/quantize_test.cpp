@@ -1,14 +1,15 @@
 // The converter's colour quantizer: the exact case, the palette bound, the
-// exactness of the nearest-colour search, the diffusion's rule pixel for
-// pixel, the palette's medians and its dithered round, determinism, what
-// error diffusion changes, tiny images, bad arguments and every allocation
-// failing in turn.
+// exactness of the nearest-colour search, the diffusion's rules pixel for
+// pixel and the choice between them, the palette's medians, its exchanges
+// of entries and its dithered round, determinism, what error diffusion
+// changes, tiny images, bad arguments and every allocation failing in turn.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tools/rasconv/colour/image_reduce.h"
@@ -132,16 +133,26 @@ TEST(Quantize, ManyColoursKeepTheBoundAndMapToTheNearestEntry) {
 // The diffusion as its rule is written (quantize.h), spelt out on its own
 // with its weights as numbers: the serpentine order, the whole carried error
 // taken (in sixteenths, rounded), the share passed on (none where the chosen
-// entry is farther from the colour than 4 times plus 32 the pixel's own
-// nearest distance, squared; else falling from 16 with the activity to 0 at
-// 32 + 4 x the error), and the weights ahead, below behind, below and below
-// ahead.  Nearest: least squared distance, ties to the lowest index.
+// entry is farther from the colour than the rule's ratio times the pixel's
+// own nearest distance plus its margin, squared: 4 and 32 in the standard
+// rule, 2 and 32 in the gentler one, 8 and 8 in the looser one; else falling
+// from 16 with the activity to 0 at 32 + 4 x the error), and the weights
+// ahead, below behind, below and below ahead.  Nearest: least squared
+// distance, ties to the lowest index.
 struct Weights {
   int32_t ahead, belowBehind, below, belowAhead;
 };
 const Weights FLOYD_STEINBERG = {7, 3, 5, 1};
+struct Keep {
+  int32_t ratio, margin;
+};
+const Keep RULES[3] = {{4, 32}, {2, 32}, {8, 8}};  // standard, gentler, looser
+const int32_t STANDARD = 0, LOOSE_MAX_COLOURS = 16;
 
-std::vector<uint8_t> ModelDiffusion(const Picture &p, const QuantizePalette &palette, Weights weights) {
+// With `colours`, also gives each pixel's colour with the carried error added.
+std::vector<uint8_t> ModelDiffusion(const Picture &p, const QuantizePalette &palette, Weights weights,
+                                    int32_t rule = STANDARD, std::vector<int32_t> *colours = nullptr) {
+  const Keep keep = RULES[rule];
   auto nearest = [&](const int32_t *v, int32_t *distance) {
     int32_t best = 0;
     *distance = INT32_MAX;
@@ -158,6 +169,7 @@ std::vector<uint8_t> ModelDiffusion(const Picture &p, const QuantizePalette &pal
     return int32_t(p.pixels[(size_t(y) * size_t(p.width) + size_t(x)) * size_t(p.channels) + size_t(k)]);
   };
   std::vector<uint8_t> out(size_t(p.width) * size_t(p.height));
+  if (colours) colours->assign(3 * out.size(), 0);
   std::vector<int32_t> error(size_t(p.width + 2) * size_t(p.height + 1) * 3, 0);  // sixteenths, a border column each side
   auto carried = [&](int32_t x, int32_t y) { return &error[(size_t(y) * size_t(p.width + 2) + size_t(x + 1)) * 3]; };
   for (int32_t y = 0; y < p.height; y++) {
@@ -175,9 +187,10 @@ std::vector<uint8_t> ModelDiffusion(const Picture &p, const QuantizePalette &pal
       int32_t j = nearest(v, &d);
       nearest(own, &plain);
       out[size_t(y) * size_t(p.width) + size_t(x)] = uint8_t(j);
+      if (colours) memcpy(&(*colours)[(size_t(y) * size_t(p.width) + size_t(x)) * 3], v, sizeof v);
       for (int k = 0; k < 3; k++) err[k] = v[k] - palette.colours[j][k], size += abs(err[k]);
       int32_t limit = 32 + 4 * size;
-      int32_t share = d > 4 * plain + 32 ? 0 : activity >= limit ? 0 : 16 - activity * 16 / limit;
+      int32_t share = d > keep.ratio * plain + keep.margin ? 0 : activity >= limit ? 0 : 16 - activity * 16 / limit;
       for (int k = 0; k < 3; k++) {
         int32_t e = err[k] * share / 16;
         carried(x + dir, y)[k] += weights.ahead * e;
@@ -224,6 +237,44 @@ std::vector<uint8_t> Mapped(const Picture &p, const QuantizePalette &palette, bo
   return indices;
 }
 
+// The dithered round's score as quantize.h gives it: the absolute error of
+// every sample plus, per channel, that of the error summed over each block
+// of 4 x 4 pixels (the blocks at the right and bottom edges as far as the
+// image goes).
+uint64_t DitheredScore(const Picture &p, const QuantizePalette &palette, const std::vector<uint8_t> &indices) {
+  uint64_t score = 0;
+  for (int32_t by = 0; by < p.height; by += 4)
+    for (int32_t bx = 0; bx < p.width; bx += 4)
+      for (int k = 0; k < 3; k++) {
+        int64_t block = 0;
+        for (int32_t y = by; y < by + 4 && y < p.height; y++)
+          for (int32_t x = bx; x < bx + 4 && x < p.width; x++) {
+            size_t at = size_t(y) * size_t(p.width) + size_t(x);
+            int32_t d = palette.colours[indices[at]][k] - p.pixels[at * size_t(p.channels) + size_t(k)];
+            score += uint64_t(abs(d));
+            block += d;
+          }
+        score += uint64_t(block < 0 ? -block : block);
+      }
+  return score;
+}
+
+// The rules Quantize tries for a palette: the looser one only for at most
+// 16 entries.
+int32_t Candidates(const QuantizePalette &first) { return first.count <= LOOSE_MAX_COLOURS ? 3 : 2; }
+
+// The rule Quantize takes for a picture: the candidate whose pass onto the
+// first palette (the plain one) scores lowest, ties to the earlier.
+int32_t ChosenRule(const Picture &p, const QuantizePalette &first) {
+  int32_t best = STANDARD;
+  uint64_t bestScore = DitheredScore(p, first, ModelDiffusion(p, first, FLOYD_STEINBERG, STANDARD));
+  for (int32_t rule = 1; rule < Candidates(first); rule++) {
+    uint64_t score = DitheredScore(p, first, ModelDiffusion(p, first, FLOYD_STEINBERG, rule));
+    if (score < bestScore) best = rule, bestScore = score;
+  }
+  return best;
+}
+
 // On flat areas and ramps every pixel passes its whole error on, on busy
 // pictures some pass a share and some none: in each case the output is the
 // rule's, index for index, and the fixture tells the weights apart (the
@@ -247,62 +298,103 @@ TEST(Quantize, DiffusionFollowsItsRuleExactly) {
     EXPECT_NE(got, ModelDiffusion(c.picture, c.palette, Weights{7, 1, 5, 3}));
     EXPECT_NE(got, ModelDiffusion(c.picture, c.palette, Weights{5, 3, 7, 1}));
   }
-  // Quantize maps onto its own palette the same way.
+  // Quantize maps onto its own palette the same way, by the rule it chose.
   Picture photo = Photo(40, 30, 3);
   Result r = Reduce(photo, 16, true);
   ExpectWellFormed(r, 16);
-  EXPECT_EQ(r.indices, ModelDiffusion(photo, r.palette, FLOYD_STEINBERG));
+  EXPECT_EQ(r.indices, ModelDiffusion(photo, r.palette, FLOYD_STEINBERG, ChosenRule(photo, Reduce(photo, 16, false).palette)));
 }
 
-// The dithered round's score as quantize.h gives it: the absolute error of
-// every sample plus, per channel, that of the error summed over each block
-// of 4 x 4 pixels (the blocks at the right and bottom edges as far as the
-// image goes).
-uint64_t DitheredScore(const Picture &p, const QuantizePalette &palette, const std::vector<uint8_t> &indices) {
-  uint64_t score = 0;
-  for (int32_t by = 0; by < p.height; by += 4)
-    for (int32_t bx = 0; bx < p.width; bx += 4)
-      for (int k = 0; k < 3; k++) {
-        int64_t block = 0;
-        for (int32_t y = by; y < by + 4 && y < p.height; y++)
-          for (int32_t x = bx; x < bx + 4 && x < p.width; x++) {
-            size_t at = size_t(y) * size_t(p.width) + size_t(x);
-            int32_t d = palette.colours[indices[at]][k] - p.pixels[at * size_t(p.channels) + size_t(k)];
-            score += uint64_t(abs(d));
-            block += d;
-          }
-        score += uint64_t(block < 0 ? -block : block);
+struct DitheredCase {
+  const char *what;
+  Picture picture;
+  int32_t colours;
+};
+std::vector<DitheredCase> DitheredCases() {
+  return {
+      {"photo-like, 16", Photo(64, 48, 3), 16}, {"photo-like, 4", Photo(41, 29, 4), 4},
+      {"photo-like, 64", Photo(90, 70, 3), 64}, {"ramp, 8", Ramp(40, 24), 8},
+      {"ramp, 16", Ramp(37, 53), 16},           {"ramp, 5", Ramp(64, 64), 5},
+      {"photo-like, 3", Photo(50, 40, 3), 3},   {"photo-like, 7", Photo(33, 61, 3), 7},
+      {"ramp, 17", Ramp(48, 40), 17},           {"photo-like, 17", Photo(64, 48, 3), 17},
+  };
+}
+
+// Quantize dithers an image by the candidate rule whose pass onto the first
+// palette scores best (ties to the earlier), and keeps that rule through
+// its palette round: the indices are that rule's onto the palette given
+// back, and not another's.  The pictures take every rule, and a palette of
+// more than 16 entries never the looser one.
+TEST(Quantize, TheImageTakesTheRuleWhosePassScoresBest) {
+  int chosen[3] = {0, 0, 0};
+  for (const DitheredCase &c : DitheredCases()) {
+    SCOPED_TRACE(c.what);
+    Result plain = Reduce(c.picture, c.colours, false), dithered = Reduce(c.picture, c.colours, true);
+    ExpectWellFormed(dithered, c.colours);
+    int32_t rule = ChosenRule(c.picture, plain.palette);
+    chosen[rule]++;
+    std::vector<uint8_t> expected = ModelDiffusion(c.picture, dithered.palette, FLOYD_STEINBERG, rule);
+    EXPECT_EQ(dithered.indices, expected);
+    for (int32_t other = 0; other < 3; other++) {
+      std::vector<uint8_t> otherwise = ModelDiffusion(c.picture, dithered.palette, FLOYD_STEINBERG, other);
+      if (otherwise != expected) EXPECT_NE(dithered.indices, otherwise) << "rule " << other;
+    }
+  }
+  for (int32_t rule = 0; rule < 3; rule++) EXPECT_GT(chosen[rule], 0) << "rule " << rule;
+}
+
+// The dithered round's palette: each entry of the first palette moved to
+// the per-channel median (the upper of two middle values) of the colours it
+// was chosen for in the rule's pass onto it, each taken three quarters of
+// the way from the pixel to its colour with the carried error (rounded
+// toward the pixel); entries never chosen stay; then sorted without repeats.
+std::vector<uint32_t> MovedPalette(const Picture &p, const QuantizePalette &first, int32_t rule) {
+  std::vector<int32_t> colours;
+  std::vector<uint8_t> indices = ModelDiffusion(p, first, FLOYD_STEINBERG, rule, &colours);
+  std::vector<uint32_t> moved;
+  for (int32_t j = 0; j < first.count; j++) {
+    uint32_t entry = 0;
+    for (int k = 0; k < 3; k++) {
+      std::vector<int32_t> targets;
+      for (size_t i = 0; i < indices.size(); i++) {
+        int32_t own = p.pixels[i * size_t(p.channels) + size_t(k)];
+        if (indices[i] == j) targets.push_back(own + (colours[3 * i + size_t(k)] - own) * 3 / 4);
       }
-  return score;
+      std::sort(targets.begin(), targets.end());
+      int32_t value = targets.empty() ? first.colours[j][k] : targets[targets.size() / 2];
+      entry = entry << 8 | uint32_t(value);
+    }
+    moved.push_back(entry);
+  }
+  std::sort(moved.begin(), moved.end());
+  moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+  return moved;
 }
 
 // Quantize's dithered palette starts as the plain one (the same image
 // reduced without diffusion) and takes one round fitted to the diffusion:
 // the moved palette is kept only where the image dithered onto it scores no
-// worse than dithered onto the first; either way the indices are the
-// diffusion's onto the palette given back.  The pictures take both ways.
+// worse than dithered onto the first (both by the image's rule); either way
+// the indices are the diffusion's onto the palette given back.  The
+// pictures take both ways.
 TEST(Quantize, TheDitheredRoundKeepsThePaletteThatScoresBetter) {
-  struct Case {
-    const char *what;
-    Picture picture;
-    int32_t colours;
-  } cases[] = {
-      {"photo-like, 16", Photo(64, 48, 3), 16},   {"photo-like, 4", Photo(41, 29, 4), 4},
-      {"photo-like, 64", Photo(90, 70, 3), 64},  {"ramp, 8", Ramp(40, 24), 8},
-      {"ramp, 16", Ramp(37, 53), 16},            {"ramp, 5", Ramp(64, 64), 5},
-  };
   int moved = 0, kept = 0;
-  for (const Case &c : cases) {
+  for (const DitheredCase &c : DitheredCases()) {
     SCOPED_TRACE(c.what);
     Result plain = Reduce(c.picture, c.colours, false), dithered = Reduce(c.picture, c.colours, true);
     ExpectWellFormed(dithered, c.colours);
-    EXPECT_EQ(dithered.indices, ModelDiffusion(c.picture, dithered.palette, FLOYD_STEINBERG));
+    int32_t rule = ChosenRule(c.picture, plain.palette);
+    EXPECT_EQ(dithered.indices, ModelDiffusion(c.picture, dithered.palette, FLOYD_STEINBERG, rule));
     bool same = dithered.palette.count == plain.palette.count &&
                 memcmp(dithered.palette.colours, plain.palette.colours, 3 * size_t(plain.palette.count)) == 0;
     (same ? kept : moved)++;
-    if (!same)
+    if (!same) {
+      std::vector<uint32_t> given;
+      for (int32_t j = 0; j < dithered.palette.count; j++) given.push_back(Packed(dithered.palette.colours[j]));
+      EXPECT_EQ(given, MovedPalette(c.picture, plain.palette, rule));
       EXPECT_LE(DitheredScore(c.picture, dithered.palette, dithered.indices),
-                DitheredScore(c.picture, plain.palette, ModelDiffusion(c.picture, plain.palette, FLOYD_STEINBERG)));
+                DitheredScore(c.picture, plain.palette, ModelDiffusion(c.picture, plain.palette, FLOYD_STEINBERG, rule)));
+    }
   }
   EXPECT_GT(moved, 0);
   EXPECT_GT(kept, 0);
@@ -363,6 +455,47 @@ TEST(Quantize, AShortCutIsFilledUpToThePaletteSize) {
     ExpectWellFormed(r, 256);
     EXPECT_EQ(r.palette.count, 256);
     EXPECT_LT(MeanError(p, r), 0.25);
+  }
+}
+
+// A star field: dark noise (each channel below `dark`) with bright pixels
+// of any colour scattered over it, about `bright` in 256, from a fixed
+// generator.  The k-medians rounds alone leave it with entries crowded in
+// the dark noise and few for the spread of the stars.
+Picture StarField(int32_t width, int32_t height, uint32_t dark, uint32_t bright) {
+  Picture p{width, height, 3, std::vector<uint8_t>()};
+  uint32_t noise = 12345;
+  auto next = [&] {
+    noise = noise * 1664525u + 1013904223u;
+    return noise >> 24;
+  };
+  for (int32_t i = 0; i < width * height; i++) {
+    bool star = next() < bright;
+    for (int k = 0; k < 3; k++) p.pixels.push_back(uint8_t(star ? next() : next() % dark));
+  }
+  return p;
+}
+
+// The exchanges of entries after the k-medians rounds: on star fields the
+// plain error falls below what the rounds alone reach (in brackets).
+TEST(Quantize, ExchangesLowerTheErrorTheMediansLeave) {
+  struct Case {
+    int32_t width, height;
+    uint32_t dark, bright;
+    int32_t colours;
+    double bound;
+  } cases[] = {
+      {32, 32, 16, 16, 8, 5.1},  // 4.66 (5.62)
+      {64, 48, 32, 16, 4, 9.7},  // 9.30 (10.15)
+      {32, 32, 8, 4, 4, 2.6},    // 2.49 (2.72)
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.colours << " colours");
+    Picture p = StarField(c.width, c.height, c.dark, c.bright);
+    Result r = Reduce(p, c.colours, false);
+    ExpectWellFormed(r, c.colours);
+    EXPECT_EQ(r.palette.count, c.colours);
+    EXPECT_LT(MeanError(p, r), c.bound);
   }
 }
 

@@ -208,14 +208,15 @@ void Refine(Histogram *h, const Box *boxes, int32_t count, void *tableStorage, u
 }
 
 // Per-channel counts of the pixels nearest to each entry, for the k-medians
-// rounds: 768 KiB, inside the histogram's counts, which are done with by then.
+// rounds: 768 KiB, two of them (a pass kept while a trial makes another)
+// inside the histogram's counts, which are done with by then.
 typedef uint32_t ChannelCounts[256][3][256];
 // Four rounds (each lowers the mean error a little more, most of it in the
 // first two); more (up to MEDIAN_ROUNDS_FILLING) while entries are being
 // split to fill the palette.
 const int32_t MEDIAN_ROUNDS = 4, MEDIAN_ROUNDS_FILLING = 8;
-static_assert(sizeof(ChannelCounts) <= HISTOGRAM_CELLS * (sizeof(uint32_t) + sizeof(uint64_t[3])),
-              "the channel counts fit in the histogram's counts");
+static_assert(2 * sizeof(ChannelCounts) <= HISTOGRAM_CELLS * (sizeof(uint32_t) + sizeof(uint64_t[3])),
+              "two passes' channel counts fit in the histogram's counts");
 
 // The least value v of a channel's counts with more than half of `pixels` at
 // or below it, counting from `from`.
@@ -235,6 +236,38 @@ void MoveToMedians(const ChannelCounts &counts, const uint32_t *pixels, int32_t 
   }
 }
 
+// The spread of an entry's pixels along the channel where it is widest:
+// the sum of their distances from the entry's value in that channel (0 for
+// an entry of at most one pixel), and that channel.
+uint64_t WidestSpread(const ChannelCounts &counts, const uint32_t *pixels, int32_t j, const uint8_t (*palette)[3],
+                      int32_t *axis) {
+  uint64_t widest = 0;
+  *axis = 0;
+  for (int k = 0; k < 3 && pixels[j] > 1; k++) {
+    int32_t m = palette[j][k];
+    uint64_t d = 0;
+    for (int32_t v = 0; v < 256; v++) d += static_cast<uint64_t>(counts[j][k][v]) * static_cast<uint32_t>(v > m ? v - m : m - v);
+    if (d > widest) widest = d, *axis = k;
+  }
+  return widest;
+}
+
+// Splits entry j's pixels in two along `axis` at its value there: j takes
+// the median of the lower side, entry `into` (a copy of j otherwise) that of
+// the upper.  The lower side ends below the value when that is the top one
+// (the spread says the pixels are not all at it).
+void SplitEntry(const ChannelCounts &counts, const uint32_t *pixels, int32_t j, int32_t axis, int32_t into,
+                uint8_t (*palette)[3]) {
+  const uint32_t *c = counts[j][axis];
+  int32_t m = palette[j][axis];
+  uint32_t low = 0;
+  for (int32_t v = 0; v <= m; v++) low += c[v];
+  if (low == pixels[j]) low -= c[m--];
+  memcpy(palette[into], palette[j], 3);
+  palette[j][axis] = static_cast<uint8_t>(Median(c, 0, m, low));
+  palette[into][axis] = static_cast<uint8_t>(Median(c, m + 1, 255, pixels[j] - low));
+}
+
 // When the median cut ran out of cells to split (an image of few colours
 // packed into few histogram cells, such as a smooth two-colour gradient),
 // the palette has fewer entries than it may: splits entries in two, those
@@ -243,62 +276,149 @@ void MoveToMedians(const ChannelCounts &counts, const uint32_t *pixels, int32_t 
 // True when it split any.
 bool SplitWidest(const ChannelCounts &counts, const uint32_t *pixels, int32_t colours, int32_t *count,
                  uint8_t (*palette)[3]) {
-  double spread[256];
+  uint64_t spread[256];
   int32_t axis[256], entries = *count;
   bool split = false;
-  for (int32_t j = 0; j < entries; j++) {
-    spread[j] = 0;
-    axis[j] = 0;
-    for (int k = 0; k < 3 && pixels[j] > 1; k++) {
-      int32_t m = palette[j][k];
-      double d = 0;
-      for (int32_t v = 0; v < 256; v++) d += static_cast<double>(counts[j][k][v]) * (v > m ? v - m : m - v);
-      if (d > spread[j]) spread[j] = d, axis[j] = k;
-    }
-  }
+  for (int32_t j = 0; j < entries; j++) spread[j] = WidestSpread(counts, pixels, j, palette, &axis[j]);
   while (*count < colours) {
     int32_t best = -1;
     for (int32_t j = 0; j < entries; j++)
       if (spread[j] > 0 && (best < 0 || spread[j] > spread[best])) best = j;
     if (best < 0) break;
-    // The lower side: up to the median, or below it when that is the top
-    // value (the spread says the pixels are not all at the median).
-    const uint32_t *c = counts[best][axis[best]];
-    int32_t m = palette[best][axis[best]];
-    uint32_t low = 0;
-    for (int32_t v = 0; v <= m; v++) low += c[v];
-    if (low == pixels[best]) low -= c[m--];
-    memcpy(palette[*count], palette[best], 3);
-    palette[best][axis[best]] = static_cast<uint8_t>(Median(c, 0, m, low));
-    palette[*count][axis[best]] = static_cast<uint8_t>(Median(c, m + 1, 255, pixels[best] - low));
-    ++*count;
+    SplitEntry(counts, pixels, best, axis[best], (*count)++, palette);
     spread[best] = 0;
     split = true;
   }
   return split;
 }
 
+// One pass over the pixels: per entry, the count of the pixels nearest to
+// it and their per-channel counts; gives back the absolute error of every
+// sample mapped to its nearest entry, summed.
+uint64_t CountNearest(const QuantizeSource *source, NearestTable *table, ChannelCounts &counts, uint32_t *nearest) {
+  size_t pixels = static_cast<size_t>(source->width) * static_cast<size_t>(source->height);
+  memset(counts, 0, sizeof counts);
+  memset(nearest, 0, 256 * sizeof *nearest);
+  uint64_t error = 0;
+  const uint8_t *p = source->pixels;
+  for (size_t i = 0; i < pixels; i++, p += source->channels) {
+    uint32_t j = NearestFind(table, p[0], p[1], p[2]);
+    nearest[j]++;
+    for (int k = 0; k < 3; k++) {
+      counts[j][k][p[k]]++;
+      int32_t d = p[k] - table->palette[j][k];
+      error += static_cast<uint32_t>(d < 0 ? -d : d);
+    }
+  }
+  return error;
+}
+
+// What it costs, roughly, to give up entry j: its pixels and those of the
+// entry that lies nearest to it (in absolute distance, weighted by both
+// counts as n_j n_a / (n_j + n_a)) would share one entry.  0 for an entry
+// no pixel is nearest to.
+uint64_t RemovalCost(const uint32_t *pixels, int32_t j, int32_t count, const uint8_t (*palette)[3]) {
+  if (pixels[j] == 0) return 0;
+  uint64_t least = UINT64_MAX;
+  for (int32_t a = 0; a < count; a++) {
+    if (a == j) continue;
+    uint32_t d = 0;
+    for (int k = 0; k < 3; k++) d += static_cast<uint32_t>(palette[a][k] > palette[j][k] ? palette[a][k] - palette[j][k] : palette[j][k] - palette[a][k]);
+    uint64_t both = static_cast<uint64_t>(pixels[a]) + pixels[j];
+    uint64_t cost = static_cast<uint64_t>(pixels[a]) * pixels[j] / both * d;
+    if (cost < least) least = cost;
+  }
+  return least;
+}
+
+// The k-medians rounds end in a local optimum: each entry sits at the
+// median of its pixels, but an entry may cover a wide spread of pixels
+// while two others share a tight group.  Each trial exchanges up to
+// EXCHANGES_PER_TRIAL such pairs at once (the entry whose pixels spread
+// widest is split in two, in the place of the entry that costs least to
+// give up, while half the spread outweighs that cost; each entry once a
+// trial), takes one k-medians round and keeps the result only when the
+// absolute error of the whole image falls; else the palette goes back and
+// the trials stop.  One trial (two passes over the image) buys most of the
+// gain: a second lowered the dithered mean error of three photographs at
+// 256 colours by 0.1-0.7 % more, for two more passes.
+const int32_t EXCHANGE_TRIALS = 1, EXCHANGES_PER_TRIAL = 16;
+
+// Exchanges of one trial on the palette (counts and nearest are the pass
+// over it); the number made.
+int32_t Exchange(const ChannelCounts &counts, const uint32_t *nearest, int32_t count, uint8_t (*palette)[3]) {
+  uint64_t spread[256], cost[256];
+  int32_t axis[256];
+  bool taken[256];
+  for (int32_t j = 0; j < count; j++) {
+    spread[j] = WidestSpread(counts, nearest, j, palette, &axis[j]);
+    cost[j] = RemovalCost(nearest, j, count, palette);
+    taken[j] = false;
+  }
+  int32_t made = 0;
+  while (made < EXCHANGES_PER_TRIAL) {
+    int32_t wide = -1, cheap = -1;
+    for (int32_t j = 0; j < count; j++)
+      if (!taken[j] && (wide < 0 || spread[j] > spread[wide])) wide = j;
+    for (int32_t j = 0; j < count; j++)
+      if (!taken[j] && j != wide && (cheap < 0 || cost[j] < cost[cheap])) cheap = j;
+    if (wide < 0 || cheap < 0 || spread[wide] <= 2 * cost[cheap]) break;
+    taken[wide] = taken[cheap] = true;
+    SplitEntry(counts, nearest, wide, axis[wide], cheap, palette);
+    made++;
+  }
+  return made;
+}
+
+// One pass's counts: per entry, its pixels' per-channel counts and their number.
+struct PassCounts {
+  ChannelCounts *channels;
+  uint32_t nearest[256];
+};
+
+// The trials on a full palette, from the pass over it in `pass` (whose
+// error is `error`); `spare` takes the trials' passes.  On return `pass`
+// holds the pass over the palette kept.
+void ExchangeEntries(const QuantizeSource *source, void *tableStorage, int32_t count, uint64_t error,
+                     PassCounts **pass, PassCounts **spare, uint8_t (*palette)[3]) {
+  uint8_t trial[256][3];
+  NearestTable table;
+  for (int32_t t = 0; t < EXCHANGE_TRIALS; t++) {
+    memcpy(trial, palette, 3 * static_cast<size_t>(count));
+    if (Exchange(*(*pass)->channels, (*pass)->nearest, count, trial) == 0) return;
+    NearestStart(&table, tableStorage, trial, count);
+    CountNearest(source, &table, *(*spare)->channels, (*spare)->nearest);
+    MoveToMedians(*(*spare)->channels, (*spare)->nearest, count, trial);
+    NearestStart(&table, tableStorage, trial, count);
+    uint64_t after = CountNearest(source, &table, *(*spare)->channels, (*spare)->nearest);
+    if (after >= error) return;
+    memcpy(palette, trial, 3 * static_cast<size_t>(count));
+    error = after;
+    PassCounts *kept = *spare;
+    *spare = *pass;
+    *pass = kept;
+  }
+}
+
 // k-medians rounds over the pixels themselves, from the k-means palette,
 // filling the palette up to `colours` entries where the cut left it short.
+// The last round of a full palette tries exchanges of entries before its
+// move.  `countStorage` holds two passes' channel counts.
 void RefineOnPixels(const QuantizeSource *source, void *countStorage, void *tableStorage, int32_t colours,
                     int32_t *count, uint8_t (*palette)[3]) {
-  size_t pixels = static_cast<size_t>(source->width) * static_cast<size_t>(source->height);
-  ChannelCounts &counts = *static_cast<ChannelCounts *>(countStorage);
-  uint32_t nearest[256];
+  PassCounts first, second, *pass = &first, *spare = &second;
+  first.channels = static_cast<ChannelCounts *>(countStorage);
+  second.channels = first.channels + 1;
   NearestTable table;
   bool filling = true;
   for (int32_t round = 0; round < MEDIAN_ROUNDS || (filling && round < MEDIAN_ROUNDS_FILLING); round++) {
     NearestStart(&table, tableStorage, palette, *count);
-    memset(counts, 0, sizeof counts);
-    memset(nearest, 0, sizeof nearest);
-    const uint8_t *p = source->pixels;
-    for (size_t i = 0; i < pixels; i++, p += source->channels) {
-      uint32_t j = NearestFind(&table, p[0], p[1], p[2]);
-      nearest[j]++;
-      for (int k = 0; k < 3; k++) counts[j][k][p[k]]++;
-    }
-    MoveToMedians(counts, nearest, *count, palette);
-    filling = SplitWidest(counts, nearest, colours, count, palette);
+    uint64_t error = CountNearest(source, &table, *pass->channels, pass->nearest);
+    // A full palette splits nothing, so this round is the last.
+    if (round + 1 >= MEDIAN_ROUNDS && *count == colours)
+      ExchangeEntries(source, tableStorage, *count, error, &pass, &spare, palette);
+    MoveToMedians(*pass->channels, pass->nearest, *count, palette);
+    filling = SplitWidest(*pass->channels, pass->nearest, colours, count, palette);
   }
 }
 

@@ -91,11 +91,11 @@ inline int32_t SquaredDistance(const int32_t *v, const uint8_t *q) {
 // colour than the pixel's own nearest entry is from the pixel (the palette
 // cannot follow the error there: passing it on would only smear it), else
 // by how flat the picture is around it for the size of its error.
-int32_t Share(const QuantizeSource *source, NearestTable *table, int32_t x, int32_t y, const uint8_t *p,
-              const int32_t *v, uint32_t j) {
+int32_t Share(const QuantizeSource *source, NearestTable *table, const DiffusionKeep &keep, int32_t x, int32_t y,
+              const uint8_t *p, const int32_t *v, uint32_t j) {
   int32_t own[3] = {p[0], p[1], p[2]};
   int32_t plain = SquaredDistance(own, table->palette[NearestFind(table, own[0], own[1], own[2])]);
-  if (SquaredDistance(v, table->palette[j]) > DIFFUSE_KEEP_RATIO * plain + DIFFUSE_KEEP_MARGIN) return 0;
+  if (SquaredDistance(v, table->palette[j]) > keep.ratio * plain + keep.margin) return 0;
   int32_t error = 0;
   for (int k = 0; k < 3; k++) error += v[k] > table->palette[j][k] ? v[k] - table->palette[j][k] : table->palette[j][k] - v[k];
   return QuantizeDiffusedShare(Activity(source, x, y, p), error);
@@ -141,8 +141,8 @@ void TallyBand(DiffusionTally *tally, int32_t width) {
 // does not drift one way), limited where it buys little (Share).  Errors
 // are kept in sixteenths in two rows of width + 2 pixels: the current row
 // and the next.  With a tally (not null), counts what DiffusionTally holds.
-void MapDiffused(const QuantizeSource *source, NearestTable *table, int32_t *errors, uint8_t *indices,
-                 DiffusionTally *tally) {
+void MapDiffused(const QuantizeSource *source, NearestTable *table, const DiffusionKeep &keep, int32_t *errors,
+                 uint8_t *indices, DiffusionTally *tally) {
   int32_t w = source->width;
   size_t rowErrors = (static_cast<size_t>(w) + 2) * 3;
   int32_t *current = errors, *next = errors + rowErrors;
@@ -160,7 +160,7 @@ void MapDiffused(const QuantizeSource *source, NearestTable *table, int32_t *err
       uint32_t j = NearestFind(table, v[0], v[1], v[2]);
       indices[at] = static_cast<uint8_t>(j);
       if (tally) Tally(tally, x, p, v, j, table->palette[j]);
-      int32_t share = Share(source, table, x, y, p, v, j);
+      int32_t share = Share(source, table, keep, x, y, p, v, j);
       for (int k = 0; k < 3; k++) {
         int32_t err = (v[k] - table->palette[j][k]) * share / 16;
         ahead[k] += DIFFUSE_AHEAD * err;
@@ -187,7 +187,7 @@ QuantizeStatus MapPixels(const QuantizeSource *source, const QuantizePalette *pa
     NearestTable table;
     NearestStart(&table, tableStorage, palette->colours, palette->count);
     if (dither)
-      MapDiffused(source, &table, errors, indices, nullptr);
+      MapDiffused(source, &table, DIFFUSE_KEEP_STANDARD, errors, indices, nullptr);
     else
       MapNearest(source, &table, indices);
     status = QUANTIZE_OK;
@@ -213,50 +213,71 @@ void MoveToTargetMedians(const DiffusionTally *tally, QuantizePalette *palette) 
   }
 }
 
-// Dithered mapping onto an adaptive palette, with one refinement round for
-// the diffusion: the palette was fitted to the pixels, but a dithered pixel
-// takes the entry nearest to its colour with the carried error added, so
-// the entries move to the medians of those colours (quantize.h).  The moved
-// palette is kept when its pass scores no worse (DiffusionTally), else the
-// image is mapped onto the first palette again.
+// One dithered pass by a rule onto the table's palette, tallied afresh.
+void TalliedPass(const QuantizeSource *source, NearestTable *table, const DiffusionKeep &keep, int32_t *errors,
+                 uint32_t blockBytes, uint8_t *indices, DiffusionTally *tally) {
+  memset(tally->targets, 0, sizeof(TargetCounts));
+  memset(tally->chosen, 0, sizeof tally->chosen);
+  memset(tally->blocks, 0, blockBytes);
+  tally->score = 0;
+  MapDiffused(source, table, keep, errors, indices, tally);
+}
+
+// Dithered mapping onto an adaptive palette (quantize.h): the image's rule,
+// chosen by the score of a pass by each candidate (ties to the earlier),
+// then one refinement round for the diffusion: the palette was fitted to
+// the pixels, but a dithered pixel takes the entry nearest to its colour
+// with the carried error added, so the entries move to the medians of
+// those colours as the chosen rule's pass tallied them.  The moved palette
+// is kept when its pass scores no worse (DiffusionTally), else the image is
+// mapped onto the first palette again.  Two tallies serve any number of
+// candidates: the best pass so far, and the next.
 QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *palette, uint32_t errorBytes,
                                const QuantizeAllocator *allocator, uint8_t *indices) {
   uint32_t blockBytes = 0;
   if (!SizeMul((static_cast<uint32_t>(source->width) >> BLOCK_SHIFT) + 1, 3 * sizeof(int64_t), &blockBytes))
     return QUANTIZE_TOO_LARGE;
-  DiffusionTally tally;
+  DiffusionTally tallies[2];
   void *tableStorage = QuantizeAllocate(allocator, NearestStorageSize(palette->count));
   int32_t *errors = static_cast<int32_t *>(QuantizeAllocate(allocator, errorBytes));
-  tally.targets = static_cast<TargetCounts *>(QuantizeAllocate(allocator, sizeof(TargetCounts)));
-  tally.blocks = static_cast<int64_t *>(QuantizeAllocate(allocator, blockBytes));
+  int64_t *blocks = static_cast<int64_t *>(QuantizeAllocate(allocator, blockBytes));
+  for (DiffusionTally &t : tallies) {
+    t.targets = static_cast<TargetCounts *>(QuantizeAllocate(allocator, sizeof(TargetCounts)));
+    t.blocks = blocks;
+  }
   QuantizeStatus status = QUANTIZE_NO_MEMORY;
-  if (tableStorage && errors && tally.targets && tally.blocks) {
-    QuantizePalette first = *palette;
-    uint64_t scores[2];
-    for (int32_t pass = 0; pass < 2; pass++) {
-      memset(tally.targets, 0, sizeof(TargetCounts));
-      memset(tally.chosen, 0, sizeof tally.chosen);
-      memset(tally.blocks, 0, blockBytes);
-      tally.score = 0;
-      NearestTable table;
-      NearestStart(&table, tableStorage, palette->colours, palette->count);
-      MapDiffused(source, &table, errors, indices, &tally);
-      scores[pass] = tally.score;
-      if (pass == 0) {
-        MoveToTargetMedians(&tally, palette);
-        PaletteSortUnique(palette);
+  if (tableStorage && errors && blocks && tallies[0].targets && tallies[1].targets) {
+    const DiffusionKeep rules[3] = {DIFFUSE_KEEP_STANDARD, DIFFUSE_KEEP_GENTLE, DIFFUSE_KEEP_LOOSE};
+    int32_t candidates = palette->count <= DIFFUSE_LOOSE_MAX_COLOURS ? 3 : 2, rule = 0;
+    DiffusionTally *best = &tallies[0], *next = &tallies[1];
+    // The candidates share one table (and its memo): the palette stays.
+    NearestTable table;
+    NearestStart(&table, tableStorage, palette->colours, palette->count);
+    TalliedPass(source, &table, rules[0], errors, blockBytes, indices, best);
+    for (int32_t r = 1; r < candidates; r++) {
+      TalliedPass(source, &table, rules[r], errors, blockBytes, indices, next);
+      if (next->score < best->score) {
+        DiffusionTally *t = best;
+        best = next;
+        next = t;
+        rule = r;
       }
     }
-    if (scores[1] > scores[0]) {
+    QuantizePalette first = *palette;
+    MoveToTargetMedians(best, palette);
+    PaletteSortUnique(palette);
+    NearestStart(&table, tableStorage, palette->colours, palette->count);
+    TalliedPass(source, &table, rules[rule], errors, blockBytes, indices, next);
+    if (next->score > best->score) {
       *palette = first;
-      NearestTable table;
       NearestStart(&table, tableStorage, palette->colours, palette->count);
-      MapDiffused(source, &table, errors, indices, nullptr);
+      MapDiffused(source, &table, rules[rule], errors, indices, nullptr);
     }
     status = QUANTIZE_OK;
   }
-  QuantizeRelease(allocator, tally.blocks);
-  QuantizeRelease(allocator, tally.targets);
+  QuantizeRelease(allocator, tallies[1].targets);
+  QuantizeRelease(allocator, tallies[0].targets);
+  QuantizeRelease(allocator, blocks);
   QuantizeRelease(allocator, errors);
   QuantizeRelease(allocator, tableStorage);
   return status;

@@ -18,10 +18,21 @@
 // in few cells, as in a smooth gradient), those rounds also split the
 // entries whose pixels spread most, until the palette is full or nothing
 // is left to split (up to eight rounds).
-// With diffusion, the palette then takes one more round fitted to it: a
-// dithered pass notes the colours each entry was chosen for (the carried
-// error added) and each entry moves to their per-channel median, taken
-// three quarters of the way from the pixels; the image is mapped again, and
+// Last, exchanges of entries: while half the spread of the pixels of the
+// widest entry (along its widest channel) outweighs what the cheapest
+// entry costs to give up, the widest is split in two in the cheapest's
+// place (up to 16 pairs at once), and after one more k-medians round the
+// exchanged palette is kept if the image's absolute error fell, else undone
+// (one such trial).
+// With diffusion, the image is first dithered onto that palette by the
+// standard rule, a gentler one and, for a palette of at most 16 entries
+// (where entries lie far apart and the standard rule stops the error on
+// ramps the palette could follow), a looser one (below); the rule whose
+// pass scores best (the score below; ties to the earlier) is the image's
+// for the rest.  The palette then takes one more round fitted to it: that
+// pass noted the colours each entry was chosen for (the carried error
+// added) and each entry moves to their per-channel median, taken three
+// quarters of the way from the pixels; the image is mapped again, and
 // the moved palette is kept when that pass's score (the absolute error of
 // every sample plus that of every 4 x 4 block's sum, per channel) is no
 // worse than the first pass's, else the first palette is.
@@ -35,9 +46,10 @@
 // the error carried to it and passes on a share of its own error:
 //   - none when the entry chosen for it (the carried error added) is much
 //     farther from that colour than its own nearest entry is from the pixel
-//     (squared, more than DIFFUSE_KEEP_RATIO times plus DIFFUSE_KEEP_MARGIN):
-//     the palette cannot follow the error there, and passing it on would
-//     only smear it into streaks;
+//     (squared, more than 4 times plus 32 in the standard rule, 2 times plus
+//     32 in the gentler one, 8 times plus 8 in the looser one): the palette
+//     cannot follow the error there, and passing it on would only smear it
+//     into streaks;
 //   - else 16/16 on a flat area or a ramp, falling evenly to none as the
 //     pixel's activity (the absolute second differences of its channels,
 //     across and down) reaches DIFFUSE_ACTIVITY_BASE plus
@@ -51,9 +63,10 @@
 // rounds reuse its counts) and up to 8.3 MiB for the nearest-colour table
 // (0.7 MiB at 16 colours), 16.6 MiB in all at 256; while pixels are mapped,
 // the table and 24 bytes per column of diffused error, and for Quantize's
-// dithered round 768 KiB of per-entry channel counts and 6 bytes per column
-// of block sums.  All of it comes from the allocator and is returned before
-// Quantize returns.
+// choice of rule and dithered round 1.5 MiB of per-entry channel counts
+// (768 KiB for the best rule's pass so far and as much for the next) and 6
+// bytes per column of block sums.  All of it comes from the allocator and
+// is returned before Quantize returns.
 #ifndef RASCONV_QUANTIZE_H
 #define RASCONV_QUANTIZE_H
 
@@ -64,8 +77,16 @@
 // The diffusion's weights in sixteenths: the next pixel of the row, and the
 // three below it (behind, straight below and ahead, in the row's direction).
 static const int32_t DIFFUSE_AHEAD = 7, DIFFUSE_BELOW_BEHIND = 3, DIFFUSE_BELOW = 5, DIFFUSE_BELOW_AHEAD = 1;
-// Where a pixel passes on none of its error (see above).
-static const int32_t DIFFUSE_KEEP_RATIO = 4, DIFFUSE_KEEP_MARGIN = 32;
+// Where a pixel passes on none of its error (see above): the chosen entry's
+// squared distance beyond `ratio` times the pixel's own plus `margin`.  The
+// standard rule, the gentler one that Quantize may choose for an image, and
+// the looser one it may choose for a palette of at most
+// DIFFUSE_LOOSE_MAX_COLOURS entries.
+struct DiffusionKeep {
+  int32_t ratio, margin;
+};
+static const DiffusionKeep DIFFUSE_KEEP_STANDARD = {4, 32}, DIFFUSE_KEEP_GENTLE = {2, 32}, DIFFUSE_KEEP_LOOSE = {8, 8};
+static const int32_t DIFFUSE_LOOSE_MAX_COLOURS = 16;
 static const int32_t DIFFUSE_ACTIVITY_BASE = 32, DIFFUSE_ACTIVITY_PER_ERROR = 4;
 
 // Sixteenths of its own error that a pixel of this activity and error (the
@@ -82,7 +103,7 @@ QuantizeStatus Quantize(const QuantizeSource *source, int32_t colours, bool dith
                         const QuantizeAllocator *allocator, uint8_t *indices, QuantizePalette *palette);
 
 // Maps the image onto a given palette (1..256 entries, any order), with the
-// same diffusion as Quantize when `dither`, else to the nearest entry (ties
+// diffusion's standard rule when `dither`, else to the nearest entry (ties
 // to the lowest index).  The image's colours play no part in the palette.
 QuantizeStatus QuantizeMap(const QuantizeSource *source, const QuantizePalette *palette, bool dither,
                            const QuantizeAllocator *allocator, uint8_t *indices);
