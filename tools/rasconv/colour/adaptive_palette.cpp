@@ -20,7 +20,13 @@ const int32_t LEVELS = 64;  // histogram cells per axis
 const uint32_t HISTOGRAM_CELLS = 1u << 18;
 const int32_t REFINE_ROUNDS = 8;  // k-means rounds at most; most images settle before
 
+// Weights of the counts below this come from a table made once per palette
+// (most cells hold few pixels, and the cut and every k-means round weigh
+// each cell again).
+const uint32_t WEIGHT_TABLE = 1024;
+
 struct Histogram {
+  const uint32_t *weights;  // WEIGHT_TABLE: Weight(count) for the counts below it
   uint32_t *count;      // HISTOGRAM_CELLS
   uint64_t (*sum)[3];   // HISTOGRAM_CELLS
   uint32_t *cells;      // the non-empty cells, grouped box by box
@@ -57,6 +63,22 @@ uint32_t Weight(uint32_t count) {
   return low;
 }
 
+// Weight(n) for n in 1 .. WEIGHT_TABLE - 1: the root grows with n, so
+// each step moves it on from the last.
+void MakeWeights(uint32_t *weights) {
+  uint32_t root = 1;
+  weights[0] = 0;
+  for (uint32_t n = 1; n < WEIGHT_TABLE; n++) {
+    uint64_t scaled = static_cast<uint64_t>(n) << 12;
+    while (static_cast<uint64_t>(root + 1) * (root + 1) * (root + 1) <= scaled) root++;
+    weights[n] = root;
+  }
+}
+
+inline uint32_t CellWeight(const Histogram *h, uint32_t count) {
+  return count < WEIGHT_TABLE ? h->weights[count] : Weight(count);
+}
+
 inline int32_t Coordinate(uint32_t cell, int32_t axis) {
   return static_cast<int32_t>(cell >> (12 - 6 * axis) & (LEVELS - 1));
 }
@@ -87,7 +109,7 @@ void PlanSplit(const Histogram *h, Box *box) {
   memset(s, 0, sizeof s);
   for (uint32_t i = box->begin; i < box->end; i++) {
     uint32_t c = h->cells[i];
-    double w = Weight(h->count[c]);
+    double w = CellWeight(h, h->count[c]);
     double count = h->count[c] * w, sum[3] = {static_cast<double>(h->sum[c][0]) * w, static_cast<double>(h->sum[c][1]) * w,
                                               static_cast<double>(h->sum[c][2]) * w};
     for (int32_t a = 0; a < 3; a++) {
@@ -171,7 +193,7 @@ void MoveToMeans(const Centre *centres, int32_t count, uint8_t (*palette)[3]) {
 
 void Accumulate(const Histogram *h, uint32_t i, Centre *centre) {
   uint32_t c = h->cells[i];
-  double w = Weight(h->count[c]);
+  double w = CellWeight(h, h->count[c]);
   centre->n += h->count[c] * w;
   for (int k = 0; k < 3; k++) centre->s[k] += static_cast<double>(h->sum[c][k]) * w;
 }
@@ -442,6 +464,9 @@ QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, co
                                QuantizePalette *palette) {
   Histogram h;
   memset(&h, 0, sizeof h);
+  uint32_t weights[WEIGHT_TABLE];
+  MakeWeights(weights);
+  h.weights = weights;
   size_t countBytes = HISTOGRAM_CELLS * sizeof(uint32_t), sumBytes = HISTOGRAM_CELLS * sizeof(uint64_t[3]);
   void *counts = QuantizeAllocate(allocator, countBytes + sumBytes);
   void *lists = QuantizeAllocate(allocator, HISTOGRAM_CELLS * (sizeof(uint32_t) + 1));
