@@ -10,17 +10,35 @@
 
 namespace {
 
-// Least and greatest squared distance from colour p to the cell of side
-// `side` whose lowest corner is `low`.
-void CellDistances(const uint8_t *p, const int32_t low[3], int32_t side, int32_t *least, int32_t *greatest) {
-  *least = *greatest = 0;
-  for (int k = 0; k < 3; k++) {
-    int32_t v = p[k], lo = low[k], hi = low[k] + side - 1;
-    int32_t inside = v < lo ? lo - v : v > hi ? v - hi : 0;
-    int32_t far = v - lo > hi - v ? v - lo : hi - v;
-    *least += inside * inside;
-    *greatest += far * far;
+// Along one axis, the least and greatest squared distance from a value to
+// a cell's span [low, low + side), by the value's offset from `low` (index
+// offset + 255).  Cell lists are made often (every new palette starts a
+// table) and for many candidates each; the tables spare their arithmetic.
+struct AxisDistance {
+  int32_t least, greatest;
+};
+struct AxisDistances {
+  AxisDistance at[511];
+};
+constexpr AxisDistances MakeAxisDistances(int32_t side) {
+  AxisDistances t{};
+  for (int32_t d = -255; d <= 255; d++) {
+    int32_t inside = d < 0 ? -d : d > side - 1 ? d - (side - 1) : 0;
+    int32_t far = d > side - 1 - d ? d : side - 1 - d;
+    t.at[d + 255] = AxisDistance{inside * inside, far * far};
   }
+  return t;
+}
+constexpr AxisDistances FINE_AXIS = MakeAxisDistances(8), COARSE_AXIS = MakeAxisDistances(32);
+
+// Least and greatest squared distance from colour p to the cell whose
+// lowest corner is `low` (its axis distances in `axis`).
+inline void CellDistances(const uint8_t *p, const int32_t low[3], const AxisDistances &axis, int32_t *least,
+                          int32_t *greatest) {
+  const AxisDistance &r = axis.at[p[0] - low[0] + 255], &g = axis.at[p[1] - low[1] + 255],
+                     &b = axis.at[p[2] - low[2] + 255];
+  *least = r.least + g.least + b.least;
+  *greatest = r.greatest + g.greatest + b.greatest;
 }
 
 // Makes the list of a cell (`bits` bits per axis in its number) from the
@@ -31,16 +49,21 @@ void MakeList(NearestTable *table, NearestCells *cells, uint32_t cell, int32_t b
   uint32_t mask = (1u << bits) - 1;
   int32_t low[3] = {static_cast<int32_t>(cell >> (2 * bits)) * side, static_cast<int32_t>(cell >> bits & mask) * side,
                     static_cast<int32_t>(cell & mask) * side};
+  const AxisDistances &axis = bits == 3 ? COARSE_AXIS : FINE_AXIS;
   int32_t least[256], bound = INT32_MAX;
   for (int32_t i = 0; i < n; i++) {
     int32_t greatest;
-    CellDistances(table->palette[candidates[i]], low, side, &least[i], &greatest);
-    if (greatest < bound) bound = greatest;
+    CellDistances(table->palette[candidates[i]], low, axis, &least[i], &greatest);
+    bound = greatest < bound ? greatest : bound;
   }
+  // Written whether kept or not (the next candidate overwrites one that is
+  // not): no branch on the distances.
   uint8_t *list = table->entries + table->used;
   int32_t kept = 0;
-  for (int32_t i = 0; i < n; i++)
-    if (least[i] <= bound) list[kept++] = candidates[i];
+  for (int32_t i = 0; i < n; i++) {
+    list[kept] = candidates[i];
+    kept += least[i] <= bound;
+  }
   cells->offsets[cell] = table->used;
   cells->lengths[cell] = static_cast<uint8_t>(kept - 1);  // never empty: the candidate that set the bound is in it
   table->used += static_cast<uint32_t>(kept);
