@@ -1,7 +1,9 @@
 // The cell lists of the nearest-colour search.  An entry belongs to a cell's
 // list when its least distance to the cell is at most the smallest greatest
-// distance of any candidate to the cell: no entry outside the list can then
-// be nearer to a point of the cell than the best one inside, nor tie with it.
+// distance of any candidate to the cell, and when it is nearer than the
+// candidate with that smallest greatest distance somewhere in the cell (or
+// as near and before it in index order): no entry outside the list can
+// then be the answer at a point of the cell.
 // A fine cell's candidates are its coarse cell's list: the nearest entry to
 // any point of the fine cell is in it, so the rule stays exact.
 #include <string.h>
@@ -41,6 +43,20 @@ inline void CellDistances(const uint8_t *p, const int32_t low[3], const AxisDist
   *greatest = r.greatest + g.greatest + b.greatest;
 }
 
+// Whether colour e can be the answer somewhere in the cell (lowest corner
+// `low`, side `side`) for all that colour h says: e is nearer than h at
+// some point of it, or as near and first in index order (`first`).
+// |x - h|^2 - |x - e|^2 is linear in x, so its greatest value over the
+// cell lies at a corner, chosen axis by axis.
+inline bool Beats(const uint8_t *e, const uint8_t *h, const int32_t low[3], int32_t side, bool first) {
+  int32_t gain = 0;
+  for (int k = 0; k < 3; k++) {
+    int32_t d = h[k] - e[k], x = d > 0 ? low[k] : low[k] + side - 1;
+    gain += d * (h[k] + e[k] - 2 * x);
+  }
+  return gain > 0 || (gain == 0 && first);
+}
+
 // Makes the list of a cell (`bits` bits per axis in its number) from the
 // candidates[0 .. n).
 void MakeList(NearestTable *table, NearestCells *cells, uint32_t cell, int32_t bits, const uint8_t *candidates,
@@ -50,19 +66,20 @@ void MakeList(NearestTable *table, NearestCells *cells, uint32_t cell, int32_t b
   int32_t low[3] = {static_cast<int32_t>(cell >> (2 * bits)) * side, static_cast<int32_t>(cell >> bits & mask) * side,
                     static_cast<int32_t>(cell & mask) * side};
   const AxisDistances &axis = bits == 3 ? COARSE_AXIS : FINE_AXIS;
-  int32_t least[256], bound = INT32_MAX;
+  int32_t least[256], bound = INT32_MAX, held = 0;
   for (int32_t i = 0; i < n; i++) {
     int32_t greatest;
     CellDistances(table->palette[candidates[i]], low, axis, &least[i], &greatest);
-    bound = greatest < bound ? greatest : bound;
+    if (greatest < bound) bound = greatest, held = i;
   }
   // Written whether kept or not (the next candidate overwrites one that is
   // not): no branch on the distances.
+  const uint8_t *h = table->palette[candidates[held]];
   uint8_t *list = table->entries + table->used;
   int32_t kept = 0;
   for (int32_t i = 0; i < n; i++) {
     list[kept] = candidates[i];
-    kept += least[i] <= bound;
+    kept += least[i] <= bound && Beats(table->palette[candidates[i]], h, low, side, i <= held);
   }
   cells->offsets[cell] = table->used;
   cells->lengths[cell] = static_cast<uint8_t>(kept - 1);  // never empty: the candidate that set the bound is in it
