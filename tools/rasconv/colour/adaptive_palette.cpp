@@ -79,6 +79,19 @@ inline uint32_t CellWeight(const Histogram *h, uint32_t count) {
   return count < WEIGHT_TABLE ? h->weights[count] : Weight(count);
 }
 
+// A colour sum as a double.  Sums stay far below 2^63, and the signed
+// conversion is one instruction on the x87 where the unsigned one is a
+// branch and a correction.
+inline double SumValue(uint64_t sum) { return static_cast<double>(static_cast<int64_t>(sum)); }
+
+// The rounded mean of a cell's channel: a 32-bit division whenever the sum
+// allows (a 64-bit one is a library call on a 32-bit machine).
+inline int32_t CellMean(uint64_t sum, uint32_t n) {
+  uint64_t rounded = sum + n / 2;
+  if (rounded <= UINT32_MAX) return static_cast<int32_t>(static_cast<uint32_t>(rounded) / n);
+  return static_cast<int32_t>(rounded / n);
+}
+
 inline int32_t Coordinate(uint32_t cell, int32_t axis) {
   return static_cast<int32_t>(cell >> (12 - 6 * axis) & (LEVELS - 1));
 }
@@ -110,8 +123,8 @@ void PlanSplit(const Histogram *h, Box *box) {
   for (uint32_t i = box->begin; i < box->end; i++) {
     uint32_t c = h->cells[i];
     double w = CellWeight(h, h->count[c]);
-    double count = h->count[c] * w, sum[3] = {static_cast<double>(h->sum[c][0]) * w, static_cast<double>(h->sum[c][1]) * w,
-                                              static_cast<double>(h->sum[c][2]) * w};
+    double count = h->count[c] * w, sum[3] = {SumValue(h->sum[c][0]) * w, SumValue(h->sum[c][1]) * w,
+                                              SumValue(h->sum[c][2]) * w};
     for (int32_t a = 0; a < 3; a++) {
       int32_t x = Coordinate(c, a);
       n[a][x] += count;
@@ -195,7 +208,7 @@ void Accumulate(const Histogram *h, uint32_t i, Centre *centre) {
   uint32_t c = h->cells[i];
   double w = CellWeight(h, h->count[c]);
   centre->n += h->count[c] * w;
-  for (int k = 0; k < 3; k++) centre->s[k] += static_cast<double>(h->sum[c][k]) * w;
+  for (int k = 0; k < 3; k++) centre->s[k] += SumValue(h->sum[c][k]) * w;
 }
 
 // k-means over the cells, each weighted by its pixels and placed at its
@@ -216,9 +229,8 @@ void Refine(Histogram *h, const Box *boxes, int32_t count, void *tableStorage, u
     bool changed = false;
     for (uint32_t i = 0; i < h->cellCount; i++) {
       uint32_t c = h->cells[i];
-      uint64_t n = h->count[c];
       int32_t mean[3];
-      for (int k = 0; k < 3; k++) mean[k] = static_cast<int32_t>((h->sum[c][k] + n / 2) / n);
+      for (int k = 0; k < 3; k++) mean[k] = CellMean(h->sum[c][k], h->count[c]);
       uint32_t j = NearestFind(&table, mean[0], mean[1], mean[2]);
       changed = changed || j != h->assigned[i];
       h->assigned[i] = static_cast<uint8_t>(j);
