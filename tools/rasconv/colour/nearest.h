@@ -55,10 +55,10 @@ inline uint32_t NearestFind(NearestTable *table, int32_t r, int32_t g, int32_t b
     const uint8_t *p = table->palette[*e];
     int32_t dr = r - p[0], dg = g - p[1], db = b - p[2];
     int32_t d = dr * dr + dg * dg + db * db;
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = *e;
-    }
+    // Selects rather than branches: which entry wins is not predictable.
+    bool nearer = d < bestDistance;
+    bestDistance = nearer ? d : bestDistance;
+    best = nearer ? *e : best;
   }
   table->memoColours[slot] = colour;
   table->memoIndices[slot] = static_cast<uint8_t>(best);
