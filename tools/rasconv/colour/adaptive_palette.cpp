@@ -160,15 +160,16 @@ void PlanSplit(const Histogram *h, Box *box) {
 // Splits box b as planned into b and a new box at boxes[count].
 void Split(Histogram *h, Box *boxes, int32_t b, int32_t count) {
   Box *box = &boxes[b];
-  uint32_t i = box->begin, j = box->end;
-  while (i < j) {
-    if (Coordinate(h->cells[i], box->axis) < box->plane) {
-      i++;
-    } else {
-      uint32_t t = h->cells[i];
-      h->cells[i] = h->cells[--j];
-      h->cells[j] = t;
-    }
+  // The lower part keeps its cells in order, and the upper part nearly
+  // so: the cells stay close to the histogram's order, which later passes
+  // over them read far faster than scattered cells (which part a cell
+  // lands in is all the cut needs; order plays no part in the sums).
+  uint32_t i = box->begin;
+  for (uint32_t r = box->begin; r < box->end; r++) {
+    if (Coordinate(h->cells[r], box->axis) >= box->plane) continue;
+    uint32_t t = h->cells[i];
+    h->cells[i++] = h->cells[r];
+    h->cells[r] = t;
   }
   boxes[count].begin = i;
   boxes[count].end = box->end;
