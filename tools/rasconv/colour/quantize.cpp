@@ -75,6 +75,7 @@ int32_t Activity(const QuantizeSource *source, int32_t x, int32_t y, const uint8
 }  // namespace
 
 int32_t QuantizeDiffusedShare(int32_t activity, int32_t error) {
+  if (activity == 0) return 16;  // flat or a straight ramp, and no division for it
   int32_t limit = DIFFUSE_ACTIVITY_BASE + DIFFUSE_ACTIVITY_PER_ERROR * error;
   return activity >= limit ? 0 : 16 - activity * 16 / limit;
 }
@@ -114,25 +115,28 @@ const int32_t BLOCK_SHIFT = 2;  // blocks of 4 x 4 pixels
 struct DiffusionTally {
   TargetCounts *targets;
   uint32_t chosen[256];
-  int64_t *blocks;  // per block of the current band of 4 rows and channel: the sum of entry - pixel
+  // Per block of the current band of 4 rows and channel: the sum of entry -
+  // pixel (at most 16 * 255 either way).
+  int32_t *blocks;
   uint64_t score;
 };
 
 void Tally(DiffusionTally *tally, int32_t x, const uint8_t *p, const int32_t *v, uint32_t j, const uint8_t *entry) {
   tally->chosen[j]++;
-  int64_t *block = tally->blocks + 3 * (x >> BLOCK_SHIFT);
+  int32_t *block = tally->blocks + 3 * (x >> BLOCK_SHIFT), error = 0;
   for (int k = 0; k < 3; k++) {
     (*tally->targets)[j][k][p[k] + (v[k] - p[k]) * 3 / 4]++;  // rounded toward the pixel
     int32_t d = entry[k] - p[k];
-    tally->score += static_cast<uint64_t>(d < 0 ? -d : d);
+    error += d < 0 ? -d : d;
     block[k] += d;
   }
+  tally->score += static_cast<uint32_t>(error);
 }
 
 // Adds the blocks of a finished band of rows to the score and clears them.
 void TallyBand(DiffusionTally *tally, int32_t width) {
   for (int32_t i = 0; i < 3 * ((width >> BLOCK_SHIFT) + 1); i++) {
-    tally->score += static_cast<uint64_t>(tally->blocks[i] < 0 ? -tally->blocks[i] : tally->blocks[i]);
+    tally->score += static_cast<uint32_t>(tally->blocks[i] < 0 ? -tally->blocks[i] : tally->blocks[i]);
     tally->blocks[i] = 0;
   }
 }
@@ -235,12 +239,12 @@ void TalliedPass(const QuantizeSource *source, NearestTable *table, const Diffus
 QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *palette, uint32_t errorBytes,
                                const QuantizeAllocator *allocator, uint8_t *indices) {
   uint32_t blockBytes = 0;
-  if (!SizeMul((static_cast<uint32_t>(source->width) >> BLOCK_SHIFT) + 1, 3 * sizeof(int64_t), &blockBytes))
+  if (!SizeMul((static_cast<uint32_t>(source->width) >> BLOCK_SHIFT) + 1, 3 * sizeof(int32_t), &blockBytes))
     return QUANTIZE_TOO_LARGE;
   DiffusionTally tallies[2];
   void *tableStorage = QuantizeAllocate(allocator, NearestStorageSize(palette->count));
   int32_t *errors = static_cast<int32_t *>(QuantizeAllocate(allocator, errorBytes));
-  int64_t *blocks = static_cast<int64_t *>(QuantizeAllocate(allocator, blockBytes));
+  int32_t *blocks = static_cast<int32_t *>(QuantizeAllocate(allocator, blockBytes));
   for (DiffusionTally &t : tallies) {
     t.targets = static_cast<TargetCounts *>(QuantizeAllocate(allocator, sizeof(TargetCounts)));
     t.blocks = blocks;

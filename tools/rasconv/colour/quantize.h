@@ -64,7 +64,7 @@
 // (0.7 MiB at 16 colours), 16.6 MiB in all at 256; while pixels are mapped,
 // the table and 24 bytes per column of diffused error, and for Quantize's
 // choice of rule and dithered round 1.5 MiB of per-entry channel counts
-// (768 KiB for the best rule's pass so far and as much for the next) and 6
+// (768 KiB for the best rule's pass so far and as much for the next) and 3
 // bytes per column of block sums.  All of it comes from the allocator and
 // is returned before Quantize returns.
 #ifndef RASCONV_QUANTIZE_H
