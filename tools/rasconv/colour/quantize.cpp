@@ -165,6 +165,7 @@ void MapDiffused(const QuantizeSource *source, NearestTable *table, const Diffus
       indices[at] = static_cast<uint8_t>(j);
       if (tally) Tally(tally, x, p, v, j, table->palette[j]);
       int32_t share = Share(source, table, keep, x, y, p, v, j);
+      if (share == 0) continue;  // nothing to pass on
       for (int k = 0; k < 3; k++) {
         int32_t err = (v[k] - table->palette[j][k]) * share / 16;
         ahead[k] += DIFFUSE_AHEAD * err;
