@@ -145,8 +145,10 @@ void TallyBand(DiffusionTally *tally, int32_t width) {
 // does not drift one way), limited where it buys little (Share).  Errors
 // are kept in sixteenths in two rows of width + 2 pixels: the current row
 // and the next.  With a tally (not null), counts what DiffusionTally holds.
-void MapDiffused(const QuantizeSource *source, NearestTable *table, const DiffusionKeep &keep, int32_t *errors,
+// True when any pixel passed on any error.
+bool MapDiffused(const QuantizeSource *source, NearestTable *table, const DiffusionKeep &keep, int32_t *errors,
                  uint8_t *indices, DiffusionTally *tally) {
+  int32_t carried = 0;
   int32_t w = source->width;
   size_t rowErrors = (static_cast<size_t>(w) + 2) * 3;
   int32_t *current = errors, *next = errors + rowErrors;
@@ -168,6 +170,7 @@ void MapDiffused(const QuantizeSource *source, NearestTable *table, const Diffus
       if (share == 0) continue;  // nothing to pass on
       for (int k = 0; k < 3; k++) {
         int32_t err = (v[k] - table->palette[j][k]) * share / 16;
+        carried |= err;
         ahead[k] += DIFFUSE_AHEAD * err;
         below[k - 3 * dir] += DIFFUSE_BELOW_BEHIND * err;
         below[k] += DIFFUSE_BELOW * err;
@@ -179,6 +182,7 @@ void MapDiffused(const QuantizeSource *source, NearestTable *table, const Diffus
     current = next;
     next = t;
   }
+  return carried != 0;
 }
 
 // Maps every pixel; with `errorBytes` (not 0), through error diffusion.
@@ -218,14 +222,15 @@ void MoveToTargetMedians(const DiffusionTally *tally, QuantizePalette *palette) 
   }
 }
 
-// One dithered pass by a rule onto the table's palette, tallied afresh.
-void TalliedPass(const QuantizeSource *source, NearestTable *table, const DiffusionKeep &keep, int32_t *errors,
+// One dithered pass by a rule onto the table's palette, tallied afresh;
+// true when any pixel passed on any error.
+bool TalliedPass(const QuantizeSource *source, NearestTable *table, const DiffusionKeep &keep, int32_t *errors,
                  uint32_t blockBytes, uint8_t *indices, DiffusionTally *tally) {
   memset(tally->targets, 0, sizeof(TargetCounts));
   memset(tally->chosen, 0, sizeof tally->chosen);
   memset(tally->blocks, 0, blockBytes);
   tally->score = 0;
-  MapDiffused(source, table, keep, errors, indices, tally);
+  return MapDiffused(source, table, keep, errors, indices, tally);
 }
 
 // Dithered mapping onto an adaptive palette (quantize.h): the image's rule,
@@ -258,7 +263,10 @@ QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *pa
     // The candidates share one table (and its memo): the palette stays.
     NearestTable table;
     NearestStart(&table, tableStorage, palette->colours, palette->count);
-    TalliedPass(source, &table, rules[0], errors, blockBytes, indices, best);
+    // A pass that passed on no error saw every pixel at its own colour, so
+    // the keep test (a ratio of at least 1) never stopped it: every rule
+    // makes the same pass, and the tie goes to the first.
+    if (!TalliedPass(source, &table, rules[0], errors, blockBytes, indices, best)) candidates = 1;
     for (int32_t r = 1; r < candidates; r++) {
       TalliedPass(source, &table, rules[r], errors, blockBytes, indices, next);
       if (next->score < best->score) {
@@ -271,12 +279,18 @@ QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *pa
     QuantizePalette first = *palette;
     MoveToTargetMedians(best, palette);
     PaletteSortUnique(palette);
-    NearestStart(&table, tableStorage, palette->colours, palette->count);
-    TalliedPass(source, &table, rules[rule], errors, blockBytes, indices, next);
-    if (next->score > best->score) {
-      *palette = first;
+    // A palette that did not move would make the chosen rule's pass again,
+    // and the indices hold that pass when it was the last one made.
+    bool moved = palette->count != first.count ||
+                 memcmp(palette->colours, first.colours, 3 * static_cast<size_t>(first.count)) != 0;
+    if (moved || rule != candidates - 1) {
       NearestStart(&table, tableStorage, palette->colours, palette->count);
-      MapDiffused(source, &table, rules[rule], errors, indices, nullptr);
+      TalliedPass(source, &table, rules[rule], errors, blockBytes, indices, next);
+      if (next->score > best->score) {
+        *palette = first;
+        NearestStart(&table, tableStorage, palette->colours, palette->count);
+        MapDiffused(source, &table, rules[rule], errors, indices, nullptr);
+      }
     }
     status = QUANTIZE_OK;
   }
