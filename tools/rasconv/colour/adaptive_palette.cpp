@@ -314,6 +314,7 @@ bool SplitWidest(const ChannelCounts &counts, const uint32_t *pixels, int32_t co
   uint64_t spread[256];
   int32_t axis[256], entries = *count;
   bool split = false;
+  if (entries >= colours) return false;  // full: the spreads would go unused
   for (int32_t j = 0; j < entries; j++) spread[j] = WidestSpread(counts, pixels, j, palette, &axis[j]);
   while (*count < colours) {
     int32_t best = -1;
