@@ -328,14 +328,73 @@ bool SplitWidest(const ChannelCounts &counts, const uint32_t *pixels, int32_t co
   return split;
 }
 
+// The pixels that the k-medians passes count: the image's distinct colours
+// with their pixel counts when it has few (a gradient or a flat drawing
+// repeats a few hundred colours), so that each pass searches and counts a
+// colour once instead of every pixel; else the pixels themselves.
+struct PixelSet {
+  const QuantizeSource *source;
+  const uint32_t *colours;  // 0xRRGGBB
+  const uint32_t *pixels;   // per colour
+  uint32_t distinct;        // colours listed; 0: the pixels themselves
+};
+// A histogram cell holds at most 64 colours, so an image of at most
+// DISTINCT_CELLS non-empty cells has at most 64 times as many colours: an
+// open-addressed set of twice that many slots always holds them.  The set
+// lives in the histogram's cell lists, done with once the k-means rounds are.
+const uint32_t DISTINCT_CELLS = 512, DISTINCT_SLOT_BITS = 16, DISTINCT_SLOTS = 1u << DISTINCT_SLOT_BITS;
+static_assert(DISTINCT_SLOTS >= 2 * 64 * DISTINCT_CELLS, "the set holds every colour of so few cells");
+static_assert(2 * DISTINCT_SLOTS * sizeof(uint32_t) <= HISTOGRAM_CELLS * (sizeof(uint32_t) + 1),
+              "the set fits in the cell lists");
+
+void GatherColours(const QuantizeSource *source, uint32_t cellCount, void *storage, PixelSet *set) {
+  set->source = source;
+  set->distinct = 0;
+  if (cellCount > DISTINCT_CELLS) return;
+  uint32_t *keys = static_cast<uint32_t *>(storage), *pixels = keys + DISTINCT_SLOTS;  // keys: 0xRRGGBB + 1; 0 empty
+  memset(keys, 0, DISTINCT_SLOTS * sizeof *keys);
+  size_t n = static_cast<size_t>(source->width) * static_cast<size_t>(source->height);
+  const uint8_t *p = source->pixels;
+  uint32_t last = 0, slot = 0;
+  for (size_t i = 0; i < n; i++, p += source->channels) {
+    uint32_t key = PackedRgb(p) + 1;
+    if (key != last) {  // a run of one colour finds its slot once
+      last = key;
+      slot = (key * 2654435761u) >> (32 - DISTINCT_SLOT_BITS);
+      while (keys[slot] && keys[slot] != key) slot = (slot + 1) & (DISTINCT_SLOTS - 1);
+      if (!keys[slot]) keys[slot] = key, pixels[slot] = 0;
+    }
+    pixels[slot]++;
+  }
+  uint32_t d = 0;
+  for (uint32_t s = 0; s < DISTINCT_SLOTS; s++)
+    if (keys[s]) keys[d] = keys[s] - 1, pixels[d++] = pixels[s];
+  set->colours = keys;
+  set->pixels = pixels;
+  set->distinct = d;
+}
+
 // One pass over the pixels: per entry, the count of the pixels nearest to
 // it and their per-channel counts; gives back the absolute error of every
 // sample mapped to its nearest entry, summed.
-uint64_t CountNearest(const QuantizeSource *source, NearestTable *table, ChannelCounts &counts, uint32_t *nearest) {
-  size_t pixels = static_cast<size_t>(source->width) * static_cast<size_t>(source->height);
+uint64_t CountNearest(const PixelSet *set, NearestTable *table, ChannelCounts &counts, uint32_t *nearest) {
   memset(counts, 0, sizeof counts);
   memset(nearest, 0, 256 * sizeof *nearest);
   uint64_t error = 0;
+  for (uint32_t i = 0; i < set->distinct; i++) {
+    uint8_t p[3] = {static_cast<uint8_t>(set->colours[i] >> 16), static_cast<uint8_t>(set->colours[i] >> 8),
+                    static_cast<uint8_t>(set->colours[i])};
+    uint32_t j = NearestFind(table, p[0], p[1], p[2]), n = set->pixels[i], d = 0;
+    nearest[j] += n;
+    for (int k = 0; k < 3; k++) {
+      counts[j][k][p[k]] += n;
+      d += static_cast<uint32_t>(p[k] > table->palette[j][k] ? p[k] - table->palette[j][k] : table->palette[j][k] - p[k]);
+    }
+    error += static_cast<uint64_t>(n) * d;
+  }
+  if (set->distinct) return error;
+  const QuantizeSource *source = set->source;
+  size_t pixels = static_cast<size_t>(source->width) * static_cast<size_t>(source->height);
   const uint8_t *p = source->pixels;
   for (size_t i = 0; i < pixels; i++, p += source->channels) {
     uint32_t j = NearestFind(table, p[0], p[1], p[2]);
@@ -415,7 +474,7 @@ struct PassCounts {
 // The trials on a full palette, from the pass over it in `pass` (whose
 // error is `error`); `spare` takes the trials' passes.  On return `pass`
 // holds the pass over the palette kept.
-void ExchangeEntries(const QuantizeSource *source, void *tableStorage, int32_t count, uint64_t error,
+void ExchangeEntries(const PixelSet *set, void *tableStorage, int32_t count, uint64_t error,
                      PassCounts **pass, PassCounts **spare, uint8_t (*palette)[3]) {
   uint8_t trial[256][3];
   NearestTable table;
@@ -423,10 +482,10 @@ void ExchangeEntries(const QuantizeSource *source, void *tableStorage, int32_t c
     memcpy(trial, palette, 3 * static_cast<size_t>(count));
     if (Exchange(*(*pass)->channels, (*pass)->nearest, count, trial) == 0) return;
     NearestStart(&table, tableStorage, trial, count);
-    CountNearest(source, &table, *(*spare)->channels, (*spare)->nearest);
+    CountNearest(set, &table, *(*spare)->channels, (*spare)->nearest);
     MoveToMedians(*(*spare)->channels, (*spare)->nearest, count, trial);
     NearestStart(&table, tableStorage, trial, count);
-    uint64_t after = CountNearest(source, &table, *(*spare)->channels, (*spare)->nearest);
+    uint64_t after = CountNearest(set, &table, *(*spare)->channels, (*spare)->nearest);
     if (after >= error) return;
     memcpy(palette, trial, 3 * static_cast<size_t>(count));
     error = after;
@@ -440,7 +499,7 @@ void ExchangeEntries(const QuantizeSource *source, void *tableStorage, int32_t c
 // filling the palette up to `colours` entries where the cut left it short.
 // The last round of a full palette tries exchanges of entries before its
 // move.  `countStorage` holds two passes' channel counts.
-void RefineOnPixels(const QuantizeSource *source, void *countStorage, void *tableStorage, int32_t colours,
+void RefineOnPixels(const PixelSet *set, void *countStorage, void *tableStorage, int32_t colours,
                     int32_t *count, uint8_t (*palette)[3]) {
   PassCounts first, second, *pass = &first, *spare = &second;
   first.channels = static_cast<ChannelCounts *>(countStorage);
@@ -449,10 +508,10 @@ void RefineOnPixels(const QuantizeSource *source, void *countStorage, void *tabl
   bool filling = true;
   for (int32_t round = 0; round < MEDIAN_ROUNDS || (filling && round < MEDIAN_ROUNDS_FILLING); round++) {
     NearestStart(&table, tableStorage, palette, *count);
-    uint64_t error = CountNearest(source, &table, *pass->channels, pass->nearest);
+    uint64_t error = CountNearest(set, &table, *pass->channels, pass->nearest);
     // A full palette splits nothing, so this round is the last.
     if (round + 1 >= MEDIAN_ROUNDS && *count == colours)
-      ExchangeEntries(source, tableStorage, *count, error, &pass, &spare, palette);
+      ExchangeEntries(set, tableStorage, *count, error, &pass, &spare, palette);
     MoveToMedians(*pass->channels, pass->nearest, *count, palette);
     filling = SplitWidest(*pass->channels, pass->nearest, colours, count, palette);
   }
@@ -496,7 +555,9 @@ QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, co
     Box boxes[256];
     int32_t count = MedianCut(&h, colours, boxes);
     Refine(&h, boxes, count, tableStorage, palette->colours);
-    RefineOnPixels(source, counts, tableStorage, colours, &count, palette->colours);
+    PixelSet set;
+    GatherColours(source, h.cellCount, lists, &set);
+    RefineOnPixels(&set, counts, tableStorage, colours, &count, palette->colours);
     palette->count = count;
     PaletteSortUnique(palette);
     status = QUANTIZE_OK;
