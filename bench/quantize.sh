@@ -48,9 +48,15 @@ if [ -n "$BENCH_PHOTO" ]; then
 fi
 images="$images ramp sky"
 
-# best3 CMD...: the least of three wall-clock times of CMD, in seconds.
+# best3 CMD...: the least of three wall-clock times of CMD, in seconds to
+# the millisecond (GNU time's %e cuts to hundredths, which made a run of
+# 18 ms read 0.01).
 best3() {
-  for i in 1 2 3; do /usr/bin/time -f %e -o run.time "$@" >/dev/null 2>&1; cat run.time; done | sort -n | head -1
+  for i in 1 2 3; do
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1
+    echo $(($(date +%s%N) - start))
+  done | sort -n | head -1 | awk '{ printf "%.3f\n", $1 / 1e9 }'
 }
 # figures FILE: mean error, SSIM and blurred error of FILE (after a run of mean_error.py into m.txt).
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
