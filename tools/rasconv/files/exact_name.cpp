@@ -4,6 +4,8 @@
 #include <string.h>
 #include <windows.h>
 
+#include "tools/rasconv/files/wide_path.h"
+
 namespace {
 
 // Wine's kernel32 gives the Unix path of a Windows one (from its process
@@ -25,18 +27,10 @@ bool Printable(wchar_t c) { return c >= 0x20 && c < 0x7f; }
 // its own beyond ASCII).
 bool Plain(wchar_t c) { return Printable(c) && !wcschr(L"<>:\"/\\|?*", c); }
 
-// Where the folder part of `path` ends (after its last separator).
-size_t FolderLength(const wchar_t *path) {
-  size_t at = 0;
-  for (size_t i = 0; path[i]; i++)
-    if (path[i] == L'\\' || path[i] == L'/') at = i + 1;
-  return at;
-}
-
 }  // namespace
 
 wchar_t *ExactName(const wchar_t *path) {
-  size_t folder = FolderLength(path);
+  size_t folder = static_cast<size_t>(LastPart(path) - path);
   if (!unixPath || folder == 0 || !path[folder]) return nullptr;
   for (const wchar_t *p = path + folder; *p; p++)
     if (!Plain(*p)) return nullptr;

@@ -9,6 +9,7 @@
 #include "tools/rasconv/files/exact_name.h"
 #include "tools/rasconv/files/interrupt.h"
 #include "tools/rasconv/files/path_facts.h"
+#include "tools/rasconv/files/wide_path.h"
 
 namespace {
 
@@ -20,14 +21,6 @@ Target Kind(TargetKind kind, const wchar_t *path, uint32_t attributes, uint32_t 
   Target t = {kind, path ? _wcsdup(path) : nullptr, attributes, error, false};
   if (path && !t.path) t = Target{TARGET_FAILED, nullptr, 0, ERROR_NOT_ENOUGH_MEMORY, false};
   return t;
-}
-
-// Where the directory part of `path` ends (after its last separator).
-size_t DirectoryLength(const wchar_t *path) {
-  size_t at = 0;
-  for (size_t i = 0; path[i]; i++)
-    if (path[i] == L'\\' || path[i] == L'/' || (i == 1 && path[i] == L':')) at = i + 1;
-  return at;
 }
 
 LONG counter = 0;  // the run's outputs, for distinct temporary names
@@ -163,7 +156,7 @@ void TargetFree(Target *t) {
 
 wchar_t *TemporaryCreate(const Target *t, const char *shown, void **handle, uint32_t *error) {
   *handle = nullptr;
-  size_t dir = DirectoryLength(t->path);
+  size_t dir = static_cast<size_t>(LastPart(t->path) - t->path);
   size_t n = dir + 40;  // "rasconv-" + two numbers of at most 10 digits + "-" + ".tmp"
   wchar_t *name = static_cast<wchar_t *>(malloc(n * sizeof(wchar_t)));
   if (!name) {

@@ -17,14 +17,6 @@ bool HasPrefix(const wchar_t *name) {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// After the last separator, or after a drive.
-const wchar_t *LastPart(const wchar_t *name) {
-  const wchar_t *part = name;
-  for (const wchar_t *at = name; *at; at++)
-    if (IsSeparator(*at) || (at == name + 1 && *at == L':')) part = at + 1;
-  return part;
-}
-
 bool PartTooLong(const wchar_t *name) {
   size_t run = 0;
   for (const wchar_t *at = name; *at; at++) {
@@ -155,4 +147,11 @@ wchar_t *WidePath(const char *utf8, uint32_t *error) {
   free(full);
   free(wide);
   return out;
+}
+
+const wchar_t *LastPart(const wchar_t *name) {
+  const wchar_t *part = name;
+  for (const wchar_t *at = name; *at; at++)
+    if (IsSeparator(*at) || (at == name + 1 && *at == L':')) part = at + 1;
+  return part;
 }

@@ -29,4 +29,7 @@ wchar_t *WidePath(const char *utf8, uint32_t *error);
 // Whether the last part of `name` is a Windows device name.
 bool IsDeviceName(const wchar_t *name);
 
+// The last part of `name`: after its last separator, or after a drive.
+const wchar_t *LastPart(const wchar_t *name);
+
 #endif
