@@ -242,10 +242,9 @@ void Refine(Histogram *h, const Box *boxes, int32_t count, void *tableStorage, u
   }
 }
 
-// Per-channel counts of the pixels nearest to each entry, for the k-medians
-// rounds: 768 KiB, two of them (a pass kept while a trial makes another)
-// inside the histogram's counts, which are done with by then.
-typedef uint32_t ChannelCounts[256][3][256];
+// The k-medians rounds' ChannelCounts (adaptive_palette.h): 768 KiB, two of
+// them (a pass kept while a trial makes another) inside the histogram's
+// counts, which are done with by then.
 // Four rounds (each lowers the mean error a little more, most of it in the
 // first two); more (up to MEDIAN_ROUNDS_FILLING) while entries are being
 // split to fill the palette.
@@ -260,15 +259,6 @@ int32_t Median(const uint32_t *counts, int32_t from, int32_t to, uint32_t pixels
   int32_t v = from;
   while (v < to && 2 * (below + counts[v]) <= pixels) below += counts[v++];
   return v;
-}
-
-// Moves each entry to the per-channel median of the pixels nearest to it
-// (entries that no pixel is nearest to stay).
-void MoveToMedians(const ChannelCounts &counts, const uint32_t *pixels, int32_t count, uint8_t (*palette)[3]) {
-  for (int32_t j = 0; j < count; j++) {
-    if (pixels[j] == 0) continue;
-    for (int k = 0; k < 3; k++) palette[j][k] = static_cast<uint8_t>(Median(counts[j][k], 0, 255, pixels[j]));
-  }
 }
 
 // The spread of an entry's pixels along the channel where it is widest:
@@ -374,9 +364,23 @@ void GatherColours(const QuantizeSource *source, uint32_t cellCount, void *stora
   set->distinct = d;
 }
 
-// One pass over the pixels: per entry, the count of the pixels nearest to
-// it and their per-channel counts; gives back the absolute error of every
-// sample mapped to its nearest entry, summed.
+// Counts `n` pixels of colour p for its nearest entry; their absolute
+// error, summed over the channels.
+inline uint64_t CountColour(NearestTable *table, ChannelCounts &counts, uint32_t *nearest, const uint8_t *p,
+                            uint32_t n) {
+  uint32_t j = NearestFind(table, p[0], p[1], p[2]), d = 0;
+  nearest[j] += n;
+  for (int k = 0; k < 3; k++) {
+    counts[j][k][p[k]] += n;
+    d += static_cast<uint32_t>(p[k] > table->palette[j][k] ? p[k] - table->palette[j][k] : table->palette[j][k] - p[k]);
+  }
+  return static_cast<uint64_t>(n) * d;
+}
+
+// One pass over the pixels (or the distinct colours, with their counts):
+// per entry, the count of the pixels nearest to it and their per-channel
+// counts; gives back the absolute error of every sample mapped to its
+// nearest entry, summed.
 uint64_t CountNearest(const PixelSet *set, NearestTable *table, ChannelCounts &counts, uint32_t *nearest) {
   memset(counts, 0, sizeof counts);
   memset(nearest, 0, 256 * sizeof *nearest);
@@ -384,27 +388,13 @@ uint64_t CountNearest(const PixelSet *set, NearestTable *table, ChannelCounts &c
   for (uint32_t i = 0; i < set->distinct; i++) {
     uint8_t p[3] = {static_cast<uint8_t>(set->colours[i] >> 16), static_cast<uint8_t>(set->colours[i] >> 8),
                     static_cast<uint8_t>(set->colours[i])};
-    uint32_t j = NearestFind(table, p[0], p[1], p[2]), n = set->pixels[i], d = 0;
-    nearest[j] += n;
-    for (int k = 0; k < 3; k++) {
-      counts[j][k][p[k]] += n;
-      d += static_cast<uint32_t>(p[k] > table->palette[j][k] ? p[k] - table->palette[j][k] : table->palette[j][k] - p[k]);
-    }
-    error += static_cast<uint64_t>(n) * d;
+    error += CountColour(table, counts, nearest, p, set->pixels[i]);
   }
   if (set->distinct) return error;
   const QuantizeSource *source = set->source;
   size_t pixels = static_cast<size_t>(source->width) * static_cast<size_t>(source->height);
   const uint8_t *p = source->pixels;
-  for (size_t i = 0; i < pixels; i++, p += source->channels) {
-    uint32_t j = NearestFind(table, p[0], p[1], p[2]);
-    nearest[j]++;
-    for (int k = 0; k < 3; k++) {
-      counts[j][k][p[k]]++;
-      int32_t d = p[k] - table->palette[j][k];
-      error += static_cast<uint32_t>(d < 0 ? -d : d);
-    }
-  }
+  for (size_t i = 0; i < pixels; i++, p += source->channels) error += CountColour(table, counts, nearest, p, 1);
   return error;
 }
 
@@ -566,4 +556,11 @@ QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, co
   QuantizeRelease(allocator, lists);
   QuantizeRelease(allocator, counts);
   return status;
+}
+
+void MoveToMedians(const ChannelCounts &counts, const uint32_t *pixels, int32_t count, uint8_t (*palette)[3]) {
+  for (int32_t j = 0; j < count; j++) {
+    if (pixels[j] == 0) continue;
+    for (int k = 0; k < 3; k++) palette[j][k] = static_cast<uint8_t>(Median(counts[j][k], 0, 255, pixels[j]));
+  }
 }

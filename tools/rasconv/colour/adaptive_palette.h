@@ -15,4 +15,11 @@ QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, co
 // Sorts the entries by 0xRRGGBB and drops repeated ones.
 void PaletteSortUnique(QuantizePalette *palette);
 
+// Per entry and channel, how many of the colours it stands for have each
+// value: what its median is taken from.
+typedef uint32_t ChannelCounts[256][3][256];
+// Moves each of the `count` entries to the per-channel median of the
+// `pixels[j]` colours counted for it (an entry of none stays).
+void MoveToMedians(const ChannelCounts &counts, const uint32_t *pixels, int32_t count, uint8_t (*palette)[3]);
+
 #endif

@@ -94,9 +94,14 @@ inline int32_t SquaredDistance(const int32_t *v, const uint8_t *q) {
 // by how flat the picture is around it for the size of its error.
 int32_t Share(const QuantizeSource *source, NearestTable *table, const DiffusionKeep &keep, int32_t x, int32_t y,
               const uint8_t *p, const int32_t *v, uint32_t j) {
-  int32_t own[3] = {p[0], p[1], p[2]};
-  int32_t plain = SquaredDistance(own, table->palette[NearestFind(table, own[0], own[1], own[2])]);
-  if (SquaredDistance(v, table->palette[j]) > keep.ratio * plain + keep.margin) return 0;
+  // Within the margin the test passes whatever the pixel's own distance:
+  // its nearest entry is looked for only beyond it.
+  int32_t chosen = SquaredDistance(v, table->palette[j]);
+  if (chosen > keep.margin) {
+    int32_t own[3] = {p[0], p[1], p[2]};
+    int32_t plain = SquaredDistance(own, table->palette[NearestFind(table, own[0], own[1], own[2])]);
+    if (chosen > keep.ratio * plain + keep.margin) return 0;
+  }
   int32_t error = 0;
   for (int k = 0; k < 3; k++) error += v[k] > table->palette[j][k] ? v[k] - table->palette[j][k] : table->palette[j][k] - v[k];
   return QuantizeDiffusedShare(Activity(source, x, y, p), error);
@@ -110,10 +115,9 @@ int32_t Share(const QuantizeSource *source, NearestTable *table, const Diffusion
 // sample plus the absolute error summed over each block of 4 x 4 pixels
 // (per channel), so that a palette wins by its error up close and by its
 // tone from a distance alike.
-typedef uint32_t TargetCounts[256][3][256];
 const int32_t BLOCK_SHIFT = 2;  // blocks of 4 x 4 pixels
 struct DiffusionTally {
-  TargetCounts *targets;
+  ChannelCounts *targets;
   uint32_t chosen[256];
   // Per block of the current band of 4 rows and channel: the sum of entry -
   // pixel (at most 16 * 255 either way).
@@ -206,27 +210,11 @@ QuantizeStatus MapPixels(const QuantizeSource *source, const QuantizePalette *pa
   return status;
 }
 
-// Moves each entry to the per-channel median of the colours it was chosen
-// for in a dithered pass (entries never chosen stay).
-void MoveToTargetMedians(const DiffusionTally *tally, QuantizePalette *palette) {
-  for (int32_t j = 0; j < palette->count; j++) {
-    uint32_t n = tally->chosen[j];
-    if (n == 0) continue;
-    for (int k = 0; k < 3; k++) {
-      const uint32_t *counts = (*tally->targets)[j][k];
-      uint32_t below = 0;
-      int32_t v = 0;
-      while (v < 255 && 2 * (below + counts[v]) <= n) below += counts[v++];
-      palette->colours[j][k] = static_cast<uint8_t>(v);
-    }
-  }
-}
-
 // One dithered pass by a rule onto the table's palette, tallied afresh;
 // true when any pixel passed on any error.
 bool TalliedPass(const QuantizeSource *source, NearestTable *table, const DiffusionKeep &keep, int32_t *errors,
                  uint32_t blockBytes, uint8_t *indices, DiffusionTally *tally) {
-  memset(tally->targets, 0, sizeof(TargetCounts));
+  memset(tally->targets, 0, sizeof(ChannelCounts));
   memset(tally->chosen, 0, sizeof tally->chosen);
   memset(tally->blocks, 0, blockBytes);
   tally->score = 0;
@@ -252,7 +240,7 @@ QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *pa
   int32_t *errors = static_cast<int32_t *>(QuantizeAllocate(allocator, errorBytes));
   int32_t *blocks = static_cast<int32_t *>(QuantizeAllocate(allocator, blockBytes));
   for (DiffusionTally &t : tallies) {
-    t.targets = static_cast<TargetCounts *>(QuantizeAllocate(allocator, sizeof(TargetCounts)));
+    t.targets = static_cast<ChannelCounts *>(QuantizeAllocate(allocator, sizeof(ChannelCounts)));
     t.blocks = blocks;
   }
   QuantizeStatus status = QUANTIZE_NO_MEMORY;
@@ -277,13 +265,15 @@ QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *pa
       }
     }
     QuantizePalette first = *palette;
-    MoveToTargetMedians(best, palette);
+    MoveToMedians(*best->targets, best->chosen, palette->count, palette->colours);  // entries never chosen stay
     PaletteSortUnique(palette);
     // A palette that did not move would make the chosen rule's pass again,
     // and the indices hold that pass when it was the last one made.
     bool moved = palette->count != first.count ||
                  memcmp(palette->colours, first.colours, 3 * static_cast<size_t>(first.count)) != 0;
-    if (moved || rule != candidates - 1) {
+    if (!moved) {
+      if (rule != candidates - 1) MapDiffused(source, &table, rules[rule], errors, indices, nullptr);
+    } else {
       NearestStart(&table, tableStorage, palette->colours, palette->count);
       TalliedPass(source, &table, rules[rule], errors, blockBytes, indices, next);
       if (next->score > best->score) {
