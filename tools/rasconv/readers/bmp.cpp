@@ -25,7 +25,6 @@ struct Layout {
   uint32_t bits, compression, colorsUsed;
   uint32_t masks[4];  // red, green, blue, alpha
   uint32_t tableAt, entrySize, dataAt;
-  uint32_t declared;  // indexed: the entries colorsUsed claims that the depth can index (0: no claim)
 };
 
 const char *CompressionName(uint32_t c, bool os2) {
@@ -126,11 +125,10 @@ bool ParseLayout(const uint8_t *d, uint32_t size, Layout *l, ReadResult *r) {
 
 // The colour table of an indexed image: as many entries as the header says
 // (all that the depth holds when it says 0), no more than fit before the
-// pixel data.  A claim of more than fit is damage (l->declared), named once
+// pixel data.  A claim of more than fit is damage (CheckTable), named once
 // the pixels are in.
-bool Palette(const uint8_t *d, uint32_t size, Layout *l, Image *image, ReadResult *r) {
+bool Palette(const uint8_t *d, uint32_t size, const Layout *l, Image *image, ReadResult *r) {
   uint32_t entries = l->colorsUsed && l->colorsUsed < (1u << l->bits) ? l->colorsUsed : 1u << l->bits;
-  l->declared = l->colorsUsed ? entries : 0;
   uint32_t end = l->dataAt < size ? l->dataAt : size;
   uint32_t room = end > l->tableAt ? (end - l->tableAt) / l->entrySize : 0;
   if (entries > room) entries = room;
@@ -288,15 +286,18 @@ bool ReadRle(const uint8_t *d, uint32_t size, const Layout *l, const ReadOptions
 
 // An indexed image read whole: a colour table shorter than its header
 // claims, or pixels beyond it, are damage.
-bool CheckTable(const Layout *l, const ReadOptions *o, Image *image, ReadResult *r) {
+void CheckTable(const Layout *l, const ReadOptions *o, Image *image, ReadResult *r) {
   uint32_t entries = static_cast<uint32_t>(image->paletteCount);
-  if (l->declared > entries) {
+  // The entries colorsUsed claims that the depth can index (0: no claim).
+  uint32_t declared = l->colorsUsed < (1u << l->bits) ? l->colorsUsed : 1u << l->bits;
+  if (declared > entries) {
     char what[96];
-    snprintf(what, sizeof what, "colour table of %u entries declared, %u present", l->declared, entries);
-    return ReadDamageInPlace(r, o, image, what);
+    snprintf(what, sizeof what, "colour table of %u entries declared, %u present", declared, entries);
+    ReadDamageInPlace(r, o, image, what);
+    return;
   }
   size_t n = static_cast<size_t>(l->width) * l->height;
-  return ReadCheckIndices(r, o, image, image->pixels, n, entries, -1) || r->padded;
+  ReadCheckIndices(r, o, image, image->pixels, n, entries, -1);
 }
 
 }  // namespace

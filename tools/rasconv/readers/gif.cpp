@@ -136,17 +136,15 @@ bool Decode(const uint8_t *d, uint32_t size, const Frame *f, const ReadOptions *
   uint32_t rows = lzw.decoded / f->width;
   Place(f, indices, (lzw.decoded + f->width - 1) / f->width, image);  // a cut row shows what it has
   uint32_t missing = f->height - rows;
-  bool whole = lzw.end == LZW_FULL;
-  if (whole && lzw.wide) {
+  if (lzw.end == LZW_FULL) {
     char what[64];
     snprintf(what, sizeof what, "%u pixel%s with an index above 255", lzw.wide, lzw.wide == 1 ? "" : "s");
-    whole = false;
-    ReadDamageInPlace(r, o, image, what);
-  } else if (whole) {
-    whole = ReadCheckIndices(r, o, image, indices, count, f->entries, f->transparent);
+    bool kept = lzw.wide ? ReadDamageInPlace(r, o, image, what)
+                         : ReadCheckIndices(r, o, image, indices, count, f->entries, f->transparent);
+    free(indices);
+    return kept;
   }
   free(indices);
-  if (lzw.end == LZW_FULL) return whole || r->padded;
   if (lzw.end == LZW_DATA_ENDS) return ReadDamage(r, o, image, READ_TRUNCATED, "LZW data ends", missing, f->height);
   char what[48];
   snprintf(what, sizeof what, "LZW code %u beyond the table", lzw.badCode);

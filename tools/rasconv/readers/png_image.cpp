@@ -42,8 +42,7 @@ ReadResult ReadPngImage(const uint8_t *data, uint32_t size, const ReadOptions *o
   if (r.kind != READ_OK && !r.padded) return r;
   size_t n = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
   if (r.kind == READ_OK && image->paletteCount > 0 &&
-      !ReadCheckIndices(&r, options, image, image->pixels, n, static_cast<uint32_t>(image->paletteCount), -1) &&
-      !r.padded)
+      !ReadCheckIndices(&r, options, image, image->pixels, n, static_cast<uint32_t>(image->paletteCount), -1))
     return r;
   bool transparent = (image->paletteCount > 0 && t.paletteAlphaCount > 0) || (image->paletteCount == 0 && t.hasKey);
   if ((image->channels != 2 && !transparent) || Widen(image, t)) return r;

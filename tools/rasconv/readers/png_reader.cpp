@@ -319,8 +319,8 @@ FlowStatus Finish(Flow *f, bool *longer) {
   return FLOW_OK;
 }
 
+// (A wrong check value is refused before the cause is used: Decode.)
 const char *FlowCause(const Flow &f, char *text, size_t size) {
-  if (f.z.msg && !strcmp(f.z.msg, "incorrect data check")) return "IDAT data check";
   snprintf(text, size, "IDAT deflate data (%s)", f.z.msg ? f.z.msg : "invalid");
   return text;
 }

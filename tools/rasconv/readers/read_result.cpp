@@ -85,9 +85,7 @@ bool ReadCheckIndices(ReadResult *result, const ReadOptions *options, const Imag
     beyond++;
     if (v > highest) highest = v;
   }
-  if (beyond == 0) return true;
-  ReadIndexDamage(result, options, image, beyond, entries, highest);
-  return false;
+  return beyond == 0 || ReadIndexDamage(result, options, image, beyond, entries, highest);
 }
 
 bool ReadIndexDamage(ReadResult *result, const ReadOptions *options, const Image *image, uint64_t beyond,

@@ -99,7 +99,8 @@ bool ReadDamageInPlace(ReadResult *result, const ReadOptions *options, const Ima
 // Indices beyond the colour table's `entries` are damage in every format
 // that has a table: counted over `count` indices (one equal to
 // `transparent`, -1 for none, shows no colour and is excepted) and named
-// with their number.  True when there are none.
+// with their number.  True when there are none, or when the result is
+// padded, as ReadDamage.
 bool ReadCheckIndices(ReadResult *result, const ReadOptions *options, const Image *image, const uint8_t *indices,
                       size_t count, uint32_t entries, int32_t transparent);
 

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <zlib.h>
 
+#include "sunraster/checked.h"
 #include "tools/rasconv/base/appender.h"
 #include "tools/rasconv/base/big_endian.h"
 #include "tools/rasconv/base/failable.h"
@@ -20,11 +21,12 @@ const int MAX_THREADS = 64;
 // a cache line clear of its neighbours: the workers' streams are opened one
 // after another on the calling thread, and the two ends of zlib's state hold
 // counters that a worker writes for every byte and every symbol it makes.
-const size_t APART = 64;
+const uint32_t APART = 64;
 
 voidpf ZAlloc(voidpf, uInt items, uInt size) {
-  if (size && items > (SIZE_MAX - 2 * APART) / size) return nullptr;
-  uint8_t *block = static_cast<uint8_t *>(FailableAllocZeroed(1, static_cast<size_t>(items) * size + 2 * APART));
+  uint32_t bytes = 0;
+  if (!SizeMul(items, size, &bytes) || !SizeAdd(bytes, 2 * APART, &bytes)) return nullptr;
+  uint8_t *block = static_cast<uint8_t *>(FailableAllocZeroed(1, bytes));
   return block ? block + APART : nullptr;
 }
 
