@@ -1,8 +1,9 @@
 // The converter's colour quantizer: the exact case, the palette bound, the
 // exactness of the nearest-colour search, the diffusion's rules pixel for
-// pixel and the choice between them, the palette's medians, its exchanges
-// of entries and its dithered round, determinism, what error diffusion
-// changes, tiny images, bad arguments and every allocation failing in turn.
+// pixel and the choice between them, the tone refinement pixel for pixel
+// and when it is kept, the palette's medians, its exchanges of entries and
+// its dithered round, determinism, what error diffusion changes, tiny
+// images, bad arguments and every allocation failing in turn.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "tools/rasconv/colour/image_reduce.h"
+#include "tools/rasconv/colour/nearest.h"
 #include "tools/rasconv/colour/quantize.h"
+#include "tools/rasconv/colour/tone_refine.h"
 
 namespace {
 
@@ -275,6 +278,66 @@ int32_t ChosenRule(const Picture &p, const QuantizePalette &first) {
   return best;
 }
 
+// The tone refinement as tone_refine.h gives it, worked out from its
+// definitions: at each pixel (rows alternating direction) C summed afresh
+// over the 5 x 5 taps around it (24 50 64 50 24 per axis: exp(-t^2 / 4)
+// times 64) from the entries as they are at that moment; the target
+// (closeness x pixel + entry - C / 4096) / (closeness + 1), rounded, each
+// channel within 0..255; its nearest entry (ties to the lowest index)
+// taken when that lowers E.
+const int32_t TONE_TAPS[5] = {24, 50, 64, 50, 24}, TONE_CENTRE = 64 * 64, LOOSE = 2;
+std::vector<uint8_t> ModelRefinement(const Picture &p, const QuantizePalette &palette, std::vector<uint8_t> indices,
+                                     int32_t closeness) {
+  auto pixel = [&](int32_t x, int32_t y, int k) {
+    return int64_t(p.pixels[(size_t(y) * size_t(p.width) + size_t(x)) * size_t(p.channels) + size_t(k)]);
+  };
+  auto entry = [&](int32_t x, int32_t y) { return palette.colours[indices[size_t(y) * size_t(p.width) + size_t(x)]]; };
+  for (int32_t y = 0; y < p.height; y++)
+    for (int32_t i = 0; i < p.width; i++) {
+      int32_t x = y % 2 ? p.width - 1 - i : i;
+      int64_t c[3] = {0, 0, 0}, divisor = int64_t(closeness + 1) * TONE_CENTRE, change = 0;
+      for (int32_t dy = -2; dy <= 2; dy++)
+        for (int32_t dx = -2; dx <= 2; dx++) {
+          if (x + dx < 0 || x + dx >= p.width || y + dy < 0 || y + dy >= p.height) continue;
+          for (int k = 0; k < 3; k++)
+            c[k] += TONE_TAPS[dy + 2] * TONE_TAPS[dx + 2] * (entry(x + dx, y + dy)[k] - pixel(x + dx, y + dy, k));
+        }
+      const uint8_t *from = entry(x, y);
+      int64_t target[3];
+      for (int k = 0; k < 3; k++) {
+        int64_t v = (closeness * pixel(x, y, k) + from[k]) * TONE_CENTRE - c[k] + divisor / 2;
+        target[k] = v < 0 ? 0 : std::min<int64_t>(255, v / divisor);
+      }
+      int32_t to = 0;
+      int64_t least = INT64_MAX;
+      for (int32_t j = 0; j < palette.count; j++) {
+        int64_t d = 0;
+        for (int k = 0; k < 3; k++) d += (target[k] - palette.colours[j][k]) * (target[k] - palette.colours[j][k]);
+        if (d < least) least = d, to = j;
+      }
+      for (int k = 0; k < 3; k++) {
+        int64_t d = palette.colours[to][k] - from[k], now = from[k] - pixel(x, y, k), then = palette.colours[to][k] - pixel(x, y, k);
+        change += 2 * d * c[k] + TONE_CENTRE * d * d + closeness * TONE_CENTRE * (then * then - now * now);
+      }
+      if (change < 0) indices[size_t(y) * size_t(p.width) + size_t(x)] = uint8_t(to);
+    }
+  return indices;
+}
+
+// What Quantize gives for a dithered picture onto its final palette by a
+// rule: the diffusion's indices, or, for a palette of at most 16 entries
+// and a rule other than the looser, their refinement when it scores lower.
+std::vector<uint8_t> ModelDithered(const Picture &p, const QuantizePalette &palette, int32_t rule,
+                                   bool *refined = nullptr) {
+  std::vector<uint8_t> diffused = ModelDiffusion(p, palette, FLOYD_STEINBERG, rule);
+  if (refined) *refined = false;
+  if (palette.count > LOOSE_MAX_COLOURS || rule == LOOSE) return diffused;
+  std::vector<uint8_t> toned = ModelRefinement(p, palette, diffused, TONE_REFINE_CLOSENESS);
+  if (DitheredScore(p, palette, toned) >= DitheredScore(p, palette, diffused)) return diffused;
+  if (refined) *refined = true;
+  return toned;
+}
+
 // On flat areas and ramps every pixel passes its whole error on, on busy
 // pictures some pass a share and some none: in each case the output is the
 // rule's, index for index, and the fixture tells the weights apart (the
@@ -302,7 +365,78 @@ TEST(Quantize, DiffusionFollowsItsRuleExactly) {
   Picture photo = Photo(40, 30, 3);
   Result r = Reduce(photo, 16, true);
   ExpectWellFormed(r, 16);
-  EXPECT_EQ(r.indices, ModelDiffusion(photo, r.palette, FLOYD_STEINBERG, ChosenRule(photo, Reduce(photo, 16, false).palette)));
+  EXPECT_EQ(r.indices, ModelDithered(photo, r.palette, ChosenRule(photo, Reduce(photo, 16, false).palette)));
+}
+
+// The refinement's E (tone_refine.h) for a picture's indices: per sample,
+// its error times the error filtered by the 5 x 5 taps around it, plus
+// closeness x 4096 x its error squared, summed.
+int64_t ToneObjective(const Picture &p, const QuantizePalette &palette, const std::vector<uint8_t> &indices,
+                      int32_t closeness) {
+  auto error = [&](int32_t x, int32_t y, int k) {
+    size_t at = size_t(y) * size_t(p.width) + size_t(x);
+    return int64_t(palette.colours[indices[at]][k]) - p.pixels[at * size_t(p.channels) + size_t(k)];
+  };
+  int64_t sum = 0;
+  for (int32_t y = 0; y < p.height; y++)
+    for (int32_t x = 0; x < p.width; x++)
+      for (int k = 0; k < 3; k++) {
+        int64_t filtered = 0;
+        for (int32_t dy = -2; dy <= 2; dy++)
+          for (int32_t dx = -2; dx <= 2; dx++)
+            if (x + dx >= 0 && x + dx < p.width && y + dy >= 0 && y + dy < p.height)
+              filtered += TONE_TAPS[dy + 2] * TONE_TAPS[dx + 2] * error(x + dx, y + dy, k);
+        sum += error(x, y, k) * filtered + closeness * TONE_CENTRE * error(x, y, k) * error(x, y, k);
+      }
+  return sum;
+}
+
+// One sweep of the refinement is its definition's, pixel for pixel (the
+// kept rows of filtered error are exact), on pictures larger and smaller
+// than its taps, from plain and diffused indices; it gives the number of
+// pixels changed, and lowers E when it changes any.
+TEST(Quantize, ToneRefinementFollowsItsDefinitionExactly) {
+  QuantizePalette bw = Palette({0x000000, 0xFFFFFF}), six = Palette({0x000080, 0xFF0080, 0x00FF80, 0xFFFF80, 0x808080, 0x408040}),
+                  seven = Palette({0x102030, 0x406080, 0x80A0C0, 0xE0E0E0, 0x804020, 0x30A050, 0xC03070});
+  struct Case {
+    const char *what;
+    Picture picture;
+    QuantizePalette palette;
+    bool diffused;
+    int32_t closeness;
+  } cases[] = {
+      {"flat grey between black and white, from plain", Flat(12, 9, 0x646464), bw, false, 12},
+      {"ramp, from diffused", Ramp(17, 9), six, true, 12},
+      {"photo-like, from diffused", Photo(23, 13, 3), seven, true, 12},
+      {"photo-like, closeness 3, from plain", Photo(23, 13, 3), seven, false, 3},
+      {"photo-like, four channels", Photo(15, 10, 4), Palette({0x000000, 0x808080, 0xFFFFFF, 0xFF0000, 0x00FF00}), true, 12},
+      {"one pixel", Flat(1, 1, 0x646464), bw, false, 1},
+      {"one row", Photo(9, 1, 3), seven, false, 12},
+      {"one column", Photo(1, 8, 3), seven, false, 12},
+      {"smaller than the taps", Photo(3, 2, 3), six, false, 2},
+  };
+  uint32_t total = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> start = c.diffused ? ModelDiffusion(c.picture, c.palette, FLOYD_STEINBERG) : Mapped(c.picture, c.palette, false);
+    std::vector<uint8_t> got = start, storage(NearestStorageSize(c.palette.count));
+    NearestTable table;
+    NearestStart(&table, storage.data(), c.palette.colours, c.palette.count);
+    uint32_t bytes = 0;
+    ASSERT_TRUE(RefineWorkBytes(c.picture.width, &bytes));
+    std::vector<int32_t> work(bytes / sizeof(int32_t));
+    QuantizeSource source{c.picture.pixels.data(), c.picture.width, c.picture.height, c.picture.channels};
+    uint32_t changed = RefineTone(&source, &table, c.closeness, work.data(), got.data());
+    EXPECT_EQ(got, ModelRefinement(c.picture, c.palette, start, c.closeness));
+    uint32_t differ = 0;
+    for (size_t i = 0; i < got.size(); i++) differ += got[i] != start[i];
+    EXPECT_EQ(changed, differ);
+    if (changed) EXPECT_LT(ToneObjective(c.picture, c.palette, got, c.closeness), ToneObjective(c.picture, c.palette, start, c.closeness));
+    total += changed;
+  }
+  EXPECT_GT(total, 0u);
+  uint32_t bytes = 0;
+  EXPECT_FALSE(RefineWorkBytes(40000000, &bytes));  // 10 rows of 12 bytes a column pass 32 bits
 }
 
 struct DitheredCase {
@@ -323,24 +457,30 @@ std::vector<DitheredCase> DitheredCases() {
 // Quantize dithers an image by the candidate rule whose pass onto the first
 // palette scores best (ties to the earlier), and keeps that rule through
 // its palette round: the indices are that rule's onto the palette given
-// back, and not another's.  The pictures take every rule, and a palette of
-// more than 16 entries never the looser one.
+// back (or their refinement, where it is tried and scores better), and not
+// another's.  The pictures take every rule, and a palette of more than 16
+// entries never the looser one.
 TEST(Quantize, TheImageTakesTheRuleWhosePassScoresBest) {
-  int chosen[3] = {0, 0, 0};
+  int chosen[3] = {0, 0, 0}, refined = 0, kept = 0;
   for (const DitheredCase &c : DitheredCases()) {
     SCOPED_TRACE(c.what);
     Result plain = Reduce(c.picture, c.colours, false), dithered = Reduce(c.picture, c.colours, true);
     ExpectWellFormed(dithered, c.colours);
     int32_t rule = ChosenRule(c.picture, plain.palette);
     chosen[rule]++;
-    std::vector<uint8_t> expected = ModelDiffusion(c.picture, dithered.palette, FLOYD_STEINBERG, rule);
+    bool toned = false;
+    std::vector<uint8_t> expected = ModelDithered(c.picture, dithered.palette, rule, &toned);
     EXPECT_EQ(dithered.indices, expected);
+    if (dithered.palette.count <= LOOSE_MAX_COLOURS && rule != LOOSE) (toned ? refined : kept)++;
     for (int32_t other = 0; other < 3; other++) {
-      std::vector<uint8_t> otherwise = ModelDiffusion(c.picture, dithered.palette, FLOYD_STEINBERG, other);
+      std::vector<uint8_t> otherwise = ModelDithered(c.picture, dithered.palette, other);
       if (otherwise != expected) EXPECT_NE(dithered.indices, otherwise) << "rule " << other;
     }
   }
   for (int32_t rule = 0; rule < 3; rule++) EXPECT_GT(chosen[rule], 0) << "rule " << rule;
+  // Among the pictures the refinement is tried on, it wins on some and not on others.
+  EXPECT_GT(refined, 0);
+  EXPECT_GT(kept, 0);
 }
 
 // The dithered round's palette: each entry of the first palette moved to
@@ -375,7 +515,8 @@ std::vector<uint32_t> MovedPalette(const Picture &p, const QuantizePalette &firs
 // reduced without diffusion) and takes one round fitted to the diffusion:
 // the moved palette is kept only where the image dithered onto it scores no
 // worse than dithered onto the first (both by the image's rule); either way
-// the indices are the diffusion's onto the palette given back.  The
+// the indices are the diffusion's onto the palette given back (or their
+// refinement).  The
 // pictures take both ways.
 TEST(Quantize, TheDitheredRoundKeepsThePaletteThatScoresBetter) {
   int moved = 0, kept = 0;
@@ -384,7 +525,7 @@ TEST(Quantize, TheDitheredRoundKeepsThePaletteThatScoresBetter) {
     Result plain = Reduce(c.picture, c.colours, false), dithered = Reduce(c.picture, c.colours, true);
     ExpectWellFormed(dithered, c.colours);
     int32_t rule = ChosenRule(c.picture, plain.palette);
-    EXPECT_EQ(dithered.indices, ModelDiffusion(c.picture, dithered.palette, FLOYD_STEINBERG, rule));
+    EXPECT_EQ(dithered.indices, ModelDithered(c.picture, dithered.palette, rule));
     bool same = dithered.palette.count == plain.palette.count &&
                 memcmp(dithered.palette.colours, plain.palette.colours, 3 * size_t(plain.palette.count)) == 0;
     (same ? kept : moved)++;

@@ -7,6 +7,7 @@
 #include "sunraster/checked.h"
 #include "tools/rasconv/colour/adaptive_palette.h"
 #include "tools/rasconv/colour/nearest.h"
+#include "tools/rasconv/colour/tone_refine.h"
 
 namespace {
 
@@ -145,6 +146,29 @@ void TallyBand(DiffusionTally *tally, int32_t width) {
   }
 }
 
+// The score of DiffusionTally for indices as they stand.
+uint64_t Score(const QuantizeSource *source, const uint8_t (*palette)[3], const uint8_t *indices, int32_t *blocks,
+               uint32_t blockBytes) {
+  DiffusionTally tally;
+  tally.blocks = blocks;
+  tally.score = 0;
+  memset(blocks, 0, blockBytes);
+  const uint8_t *p = source->pixels;
+  for (int32_t y = 0; y < source->height; y++) {
+    for (int32_t x = 0; x < source->width; x++, p += source->channels) {
+      const uint8_t *q = palette[*indices++];
+      int32_t *block = blocks + 3 * (x >> BLOCK_SHIFT);
+      for (int k = 0; k < 3; k++) {
+        int32_t d = q[k] - p[k];
+        tally.score += static_cast<uint32_t>(d < 0 ? -d : d);
+        block[k] += d;
+      }
+    }
+    if (((y + 1) & ((1 << BLOCK_SHIFT) - 1)) == 0 || y + 1 == source->height) TallyBand(&tally, source->width);
+  }
+  return tally.score;
+}
+
 // Serpentine error diffusion (rows alternate direction, so that the error
 // does not drift one way), limited where it buys little (Share).  Errors
 // are kept in sixteenths in two rows of width + 2 pixels: the current row
@@ -221,6 +245,26 @@ bool TalliedPass(const QuantizeSource *source, NearestTable *table, const Diffus
   return MapDiffused(source, table, keep, errors, indices, tally);
 }
 
+// The tone refinement's choice (quantize.h) for the indices the diffusion
+// made by `keep`: they and their refinement are scored, and the better
+// (ties to the diffusion's own) is kept.  A refinement that loses is undone
+// by making the diffusion's pass again, so that no copy of the indices is
+// needed.
+QuantizeStatus ChooseRefinement(const QuantizeSource *source, NearestTable *table, const DiffusionKeep &keep,
+                                int32_t *errors, int32_t *blocks, uint32_t blockBytes,
+                                const QuantizeAllocator *allocator, uint8_t *indices) {
+  uint32_t workBytes = 0;
+  if (!RefineWorkBytes(source->width, &workBytes)) return QUANTIZE_TOO_LARGE;
+  int32_t *work = static_cast<int32_t *>(QuantizeAllocate(allocator, workBytes));
+  if (!work) return QUANTIZE_NO_MEMORY;
+  uint64_t before = Score(source, table->palette, indices, blocks, blockBytes);
+  if (RefineTone(source, table, TONE_REFINE_CLOSENESS, work, indices) != 0 &&
+      Score(source, table->palette, indices, blocks, blockBytes) >= before)
+    MapDiffused(source, table, keep, errors, indices, nullptr);
+  QuantizeRelease(allocator, work);
+  return QUANTIZE_OK;
+}
+
 // Dithered mapping onto an adaptive palette (quantize.h): the image's rule,
 // chosen by the score of a pass by each candidate (ties to the earlier),
 // then one refinement round for the diffusion: the palette was fitted to
@@ -246,6 +290,7 @@ QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *pa
   QuantizeStatus status = QUANTIZE_NO_MEMORY;
   if (tableStorage && errors && blocks && tallies[0].targets && tallies[1].targets) {
     const DiffusionKeep rules[3] = {DIFFUSE_KEEP_STANDARD, DIFFUSE_KEEP_GENTLE, DIFFUSE_KEEP_LOOSE};
+    const int32_t LOOSE = 2;
     int32_t candidates = palette->count <= DIFFUSE_LOOSE_MAX_COLOURS ? 3 : 2, rule = 0;
     DiffusionTally *best = &tallies[0], *next = &tallies[1];
     // The candidates share one table (and its memo): the palette stays.
@@ -282,7 +327,12 @@ QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *pa
         MapDiffused(source, &table, rules[rule], errors, indices, nullptr);
       }
     }
-    status = QUANTIZE_OK;
+    // The looser rule wins where the palette follows the diffusion (smooth
+    // ramps): the tone is the diffusion's already, and the refinement
+    // would trade it for error up close.
+    status = palette->count <= TONE_REFINE_MAX_COLOURS && rule != LOOSE
+                 ? ChooseRefinement(source, &table, rules[rule], errors, blocks, blockBytes, allocator, indices)
+                 : QUANTIZE_OK;
   }
   QuantizeRelease(allocator, tallies[1].targets);
   QuantizeRelease(allocator, tallies[0].targets);

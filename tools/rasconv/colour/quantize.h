@@ -36,6 +36,11 @@
 // the moved palette is kept when that pass's score (the absolute error of
 // every sample plus that of every 4 x 4 block's sum, per channel) is no
 // worse than the first pass's, else the first palette is.
+// Last, for a palette of at most 16 entries, whose few colours lose most
+// of the tone seen from a distance, unless the looser rule won (there the
+// palette follows the diffusion, whose tone is already true, and a sweep
+// would not pay): one sweep of the tone refinement (tone_refine.h) over
+// the indices, kept when its score is lower than the diffusion's.
 // Either way the palette is sorted by 0xRRGGBB, so that it does not depend
 // on where in the image a colour first appears.
 //
@@ -68,8 +73,9 @@
 // the table and 24 bytes per column of diffused error, and for Quantize's
 // choice of rule and dithered round 1.5 MiB of per-entry channel counts
 // (768 KiB for the best rule's pass so far and as much for the next) and 3
-// bytes per column of block sums.  All of it comes from the allocator and
-// is returned before Quantize returns.
+// bytes per column of block sums, and for the tone refinement 120 bytes per
+// column.  All of it comes from the allocator and is returned before
+// Quantize returns.
 #ifndef RASCONV_QUANTIZE_H
 #define RASCONV_QUANTIZE_H
 
@@ -91,6 +97,10 @@ struct DiffusionKeep {
 static const DiffusionKeep DIFFUSE_KEEP_STANDARD = {4, 32}, DIFFUSE_KEEP_GENTLE = {2, 32}, DIFFUSE_KEEP_LOOSE = {8, 8};
 static const int32_t DIFFUSE_LOOSE_MAX_COLOURS = 16;
 static const int32_t DIFFUSE_ACTIVITY_BASE = 32, DIFFUSE_ACTIVITY_PER_ERROR = 4;
+// The tone refinement (tone_refine.h) that Quantize may choose for a
+// dithered palette of at most TONE_REFINE_MAX_COLOURS entries, and its
+// closeness.
+static const int32_t TONE_REFINE_MAX_COLOURS = 16, TONE_REFINE_CLOSENESS = 12;
 
 // Sixteenths of its own error that a pixel of this activity and error (the
 // sum over its channels of |colour with carried error - entry|) passes on
