@@ -567,16 +567,25 @@ TEST(Quantize, DiffusedShareByActivityAndError) {
 // The rounds over the pixels move each entry to the per-channel median of
 // the pixels nearest to it, not their mean: a dark group of 9 pixels (five
 // at 0, three at 2, one at 40) and a light one (four at 240, five at 250),
-// each channel k of them raised by k.
+// each channel k of them raised by k.  Once with those colours repeated
+// (the rounds count the distinct colours), once with every pixel's blue
+// made its own (they count the pixels): blue 10..18 and 200..208.
 TEST(Quantize, EntriesAreTheMediansOfTheirPixels) {
-  Picture p{6, 3, 3, std::vector<uint8_t>()};
-  for (int v : {0, 0, 0, 0, 0, 2, 2, 2, 40, 240, 240, 240, 240, 250, 250, 250, 250, 250})
-    for (int k = 0; k < 3; k++) p.pixels.push_back(uint8_t(v + k));  // three distinct channels
-  Result r = Reduce(p, 2, false);
-  ExpectWellFormed(r, 2);
-  ASSERT_EQ(r.palette.count, 2);
-  EXPECT_EQ(Packed(r.palette.colours[0]), 0x000102u);  // the means: 5, 6, 7
-  EXPECT_EQ(Packed(r.palette.colours[1]), 0xFAFBFCu);  // the means: 246, 247, 248
+  for (bool distinct : {false, true}) {
+    SCOPED_TRACE(distinct ? "every colour its own" : "colours repeated");
+    Picture p{6, 3, 3, std::vector<uint8_t>()};
+    int i = 0;
+    for (int v : {0, 0, 0, 0, 0, 2, 2, 2, 40, 240, 240, 240, 240, 250, 250, 250, 250, 250}) {
+      for (int k = 0; k < 3; k++) p.pixels.push_back(uint8_t(v + k));  // three distinct channels
+      if (distinct) p.pixels.back() = uint8_t(i < 9 ? 10 + i : 191 + i);
+      i++;
+    }
+    Result r = Reduce(p, 2, false);
+    ExpectWellFormed(r, 2);
+    ASSERT_EQ(r.palette.count, 2);
+    EXPECT_EQ(Packed(r.palette.colours[0]), distinct ? 0x00010Eu : 0x000102u);  // the means: 5, 6, 7 (blue 14)
+    EXPECT_EQ(Packed(r.palette.colours[1]), distinct ? 0xFAFBCCu : 0xFAFBFCu);  // the means: 246, 247, 248 (blue 204)
+  }
 }
 
 // A gradient of 300 colours packed into 64 histogram cells: the median cut

@@ -319,45 +319,58 @@ bool SplitWidest(const ChannelCounts &counts, const uint32_t *pixels, int32_t co
 }
 
 // The pixels that the k-medians passes count: the image's distinct colours
-// with their pixel counts when it has few (a gradient or a flat drawing
-// repeats a few hundred colours), so that each pass searches and counts a
-// colour once instead of every pixel; else the pixels themselves.
+// with their pixel counts when it has few for its size (a gradient or a
+// flat drawing repeats a few hundred colours, a photograph its colours
+// several times over), so that each pass searches and counts a colour once
+// instead of every pixel; else the pixels themselves.
 struct PixelSet {
   const QuantizeSource *source;
   const uint32_t *colours;  // 0xRRGGBB
   const uint32_t *pixels;   // per colour
   uint32_t distinct;        // colours listed; 0: the pixels themselves
 };
-// A histogram cell holds at most 64 colours, so an image of at most
-// DISTINCT_CELLS non-empty cells has at most 64 times as many colours: an
-// open-addressed set of twice that many slots always holds them.  The set
-// lives in the histogram's cell lists, done with once the k-means rounds are.
-const uint32_t DISTINCT_CELLS = 512, DISTINCT_SLOT_BITS = 16, DISTINCT_SLOTS = 1u << DISTINCT_SLOT_BITS;
-static_assert(DISTINCT_SLOTS >= 2 * 64 * DISTINCT_CELLS, "the set holds every colour of so few cells");
-static_assert(2 * DISTINCT_SLOTS * sizeof(uint32_t) <= HISTOGRAM_CELLS * (sizeof(uint32_t) + 1),
-              "the set fits in the cell lists");
+// The set of distinct colours: open-addressed, at least twice as many
+// slots as it may hold (keys 0xRRGGBB + 1, 0 for an empty slot, then a
+// pixel count per slot), in the histogram's counts beside the rounds' two
+// ChannelCounts (the k-means rounds are done with the histogram by then).
+// It holds at most half the image's pixels and at most DISTINCT_MAX
+// colours: with more, a pass over the colours would save too little over
+// one over the pixels to pay for gathering them.  Photographs of a few
+// hundred thousand pixels repeat their colours 2 to 15 times over.
+const uint32_t DISTINCT_MAX_BITS = 18, DISTINCT_MAX = 1u << DISTINCT_MAX_BITS;
+static_assert(2 * sizeof(ChannelCounts) + 2 * (2 * DISTINCT_MAX) * sizeof(uint32_t) <=
+                  HISTOGRAM_CELLS * (sizeof(uint32_t) + sizeof(uint64_t[3])),
+              "the set fits in the histogram's counts beside the rounds' counts");
 
-void GatherColours(const QuantizeSource *source, uint32_t cellCount, void *storage, PixelSet *set) {
+// Gathers the distinct colours into `set` (distinct 0: too many, count the
+// pixels); `storage` is the histogram's counts.
+void GatherColours(const QuantizeSource *source, void *storage, PixelSet *set) {
   set->source = source;
   set->distinct = 0;
-  if (cellCount > DISTINCT_CELLS) return;
-  uint32_t *keys = static_cast<uint32_t *>(storage), *pixels = keys + DISTINCT_SLOTS;  // keys: 0xRRGGBB + 1; 0 empty
-  memset(keys, 0, DISTINCT_SLOTS * sizeof *keys);
   size_t n = static_cast<size_t>(source->width) * static_cast<size_t>(source->height);
+  uint32_t limit = n / 2 < DISTINCT_MAX ? static_cast<uint32_t>(n / 2) : DISTINCT_MAX, bits = 1;
+  while ((1u << bits) < 2 * limit) bits++;  // slots: a power of two, at least twice the limit
+  uint32_t slots = 1u << bits;
+  uint32_t *keys = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(storage) + 2 * sizeof(ChannelCounts));
+  uint32_t *pixels = keys + slots;
+  memset(keys, 0, slots * sizeof *keys);
   const uint8_t *p = source->pixels;
-  uint32_t last = 0, slot = 0;
+  uint32_t last = 0, slot = 0, found = 0;
   for (size_t i = 0; i < n; i++, p += source->channels) {
     uint32_t key = PackedRgb(p) + 1;
     if (key != last) {  // a run of one colour finds its slot once
       last = key;
-      slot = (key * 2654435761u) >> (32 - DISTINCT_SLOT_BITS);
-      while (keys[slot] && keys[slot] != key) slot = (slot + 1) & (DISTINCT_SLOTS - 1);
-      if (!keys[slot]) keys[slot] = key, pixels[slot] = 0;
+      slot = (key * 2654435761u) >> (32 - bits);
+      while (keys[slot] && keys[slot] != key) slot = (slot + 1) & (slots - 1);
+      if (!keys[slot]) {
+        if (found == limit) return;
+        keys[slot] = key, pixels[slot] = 0, found++;
+      }
     }
     pixels[slot]++;
   }
   uint32_t d = 0;
-  for (uint32_t s = 0; s < DISTINCT_SLOTS; s++)
+  for (uint32_t s = 0; s < slots; s++)
     if (keys[s]) keys[d] = keys[s] - 1, pixels[d++] = pixels[s];
   set->colours = keys;
   set->pixels = pixels;
@@ -546,7 +559,7 @@ QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, co
     int32_t count = MedianCut(&h, colours, boxes);
     Refine(&h, boxes, count, tableStorage, palette->colours);
     PixelSet set;
-    GatherColours(source, h.cellCount, lists, &set);
+    GatherColours(source, counts, &set);
     RefineOnPixels(&set, counts, tableStorage, colours, &count, palette->colours);
     palette->count = count;
     PaletteSortUnique(palette);

@@ -65,9 +65,10 @@
 // same pixels, count and mode give the same palette and indices every time.
 // Work memory does not grow with the image's height: while the palette is
 // built, 8.25 MiB for the histogram and its cell lists (the k-medians
-// rounds reuse its counts, and for an image of at most 512 histogram cells
-// its cell lists hold the image's distinct colours and their counts, which
-// those rounds then count in place of the pixels) and up to 8.3 MiB for
+// rounds reuse its counts, which also hold the image's distinct colours
+// and their counts when there are at most 2^18 of them and at most half as
+// many as pixels: those rounds then count colours in place of pixels) and
+// up to 8.3 MiB for
 // the nearest-colour table (0.7 MiB at 16 colours), 16.6 MiB in all at
 // 256; while pixels are mapped,
 // the table and 24 bytes per column of diffused error, and for Quantize's
