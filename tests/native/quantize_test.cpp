@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "tools/rasconv/colour/adaptive_palette.h"
 #include "tools/rasconv/colour/image_reduce.h"
 #include "tools/rasconv/colour/nearest.h"
 #include "tools/rasconv/colour/quantize.h"
@@ -38,6 +39,41 @@ Picture Photo(int32_t width, int32_t height, int32_t channels) {
         v += int32_t(noise >> 28) - 8;
         p.pixels[(size_t(y) * size_t(width) + size_t(x)) * size_t(channels) + size_t(c)] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
       }
+  return p;
+}
+
+// A textured picture: the photo-like gradients under coarse noise (up to
+// 48 either way, the same in every channel, as in fur or grass), which
+// stops much of the diffusion and loses the tone the refinement recovers.
+Picture Textured(int32_t width, int32_t height) {
+  Picture p = Photo(width, height, 3);
+  uint32_t noise = 777;
+  for (size_t k = 0; k < size_t(width) * size_t(height); k++) {
+    noise = noise * 1664525u + 1013904223u;
+    int32_t d = int32_t(noise >> 25) - 64;
+    d = d * 3 / 4;
+    for (int c = 0; c < 3; c++) {
+      int32_t v = p.pixels[3 * k + size_t(c)] + d;
+      p.pixels[3 * k + size_t(c)] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+  }
+  return p;
+}
+
+// A sky: a vertical blue gradient, with noise of `noiseBits` bits (the
+// same in every channel).
+Picture Sky(int32_t width, int32_t height, int32_t noiseBits) {
+  Picture p{width, height, 3, std::vector<uint8_t>(size_t(width) * size_t(height) * 3)};
+  uint32_t noise = 99;
+  for (int32_t y = 0; y < height; y++)
+    for (int32_t x = 0; x < width; x++) {
+      noise = noise * 1664525u + 1013904223u;
+      int32_t n = noiseBits ? int32_t(noise >> (32 - noiseBits)) - (1 << (noiseBits - 1)) : 0;
+      uint8_t *q = &p.pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
+      q[0] = uint8_t(std::min(255, std::max(0, 40 + 150 * y / (height - 1) + n)));
+      q[1] = uint8_t(std::min(255, std::max(0, 80 + 120 * y / (height - 1) + n)));
+      q[2] = uint8_t(std::min(255, std::max(0, 200 + 40 * y / (height - 1) + n)));
+    }
   return p;
 }
 
@@ -285,7 +321,7 @@ int32_t ChosenRule(const Picture &p, const QuantizePalette &first) {
 // (closeness x pixel + entry - C / 4096) / (closeness + 1), rounded, each
 // channel within 0..255; its nearest entry (ties to the lowest index)
 // taken when that lowers E.
-const int32_t TONE_TAPS[5] = {24, 50, 64, 50, 24}, TONE_CENTRE = 64 * 64, LOOSE = 2;
+const int32_t TONE_TAPS[5] = {24, 50, 64, 50, 24}, TONE_CENTRE = 64 * 64;
 std::vector<uint8_t> ModelRefinement(const Picture &p, const QuantizePalette &palette, std::vector<uint8_t> indices,
                                      int32_t closeness) {
   auto pixel = [&](int32_t x, int32_t y, int k) {
@@ -324,18 +360,42 @@ std::vector<uint8_t> ModelRefinement(const Picture &p, const QuantizePalette &pa
   return indices;
 }
 
+// The absolute error of every sample: the score's part up close.
+uint64_t SampleError(const Picture &p, const QuantizePalette &palette, const std::vector<uint8_t> &indices) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < indices.size(); i++)
+    for (int k = 0; k < 3; k++) sum += uint64_t(abs(palette.colours[indices[i]][k] - p.pixels[i * size_t(p.channels) + size_t(k)]));
+  return sum;
+}
+
 // What Quantize gives for a dithered picture onto its final palette by a
 // rule: the diffusion's indices, or, for a palette of at most 16 entries
-// and a rule other than the looser, their refinement when it scores lower.
+// and a tone part of the score (the blocks') of at least a quarter of the
+// part up close, their milder refinement when it scores lower, and then
+// their stronger one when that scores lower still.  `refined`: 0, 1 (the
+// milder) or 2 (the stronger); -1 not tried.
 std::vector<uint8_t> ModelDithered(const Picture &p, const QuantizePalette &palette, int32_t rule,
-                                   bool *refined = nullptr) {
+                                   int *refined = nullptr) {
   std::vector<uint8_t> diffused = ModelDiffusion(p, palette, FLOYD_STEINBERG, rule);
-  if (refined) *refined = false;
-  if (palette.count > LOOSE_MAX_COLOURS || rule == LOOSE) return diffused;
-  std::vector<uint8_t> toned = ModelRefinement(p, palette, diffused, TONE_REFINE_CLOSENESS);
-  if (DitheredScore(p, palette, toned) >= DitheredScore(p, palette, diffused)) return diffused;
-  if (refined) *refined = true;
-  return toned;
+  if (refined) *refined = -1;
+  uint64_t close = SampleError(p, palette, diffused), tone = DitheredScore(p, palette, diffused) - close;
+  if (palette.count > LOOSE_MAX_COLOURS || 4 * tone < close) return diffused;
+  if (refined) *refined = 0;
+  std::vector<uint8_t> milder = ModelRefinement(p, palette, diffused, TONE_REFINE_CLOSENESS[0]);
+  uint64_t score = DitheredScore(p, palette, milder);
+  if (score >= DitheredScore(p, palette, diffused)) return diffused;
+  std::vector<uint8_t> stronger = ModelRefinement(p, palette, diffused, TONE_REFINE_CLOSENESS[1]);
+  bool further = DitheredScore(p, palette, stronger) < score;
+  if (refined) *refined = further ? 2 : 1;
+  return further ? stronger : milder;
+}
+
+// The palette Quantize dithers an image onto before its dithered round.
+QuantizePalette DiffusionPalette(const Picture &p, int32_t colours) {
+  QuantizePalette palette;
+  QuantizeSource source{p.pixels.data(), p.width, p.height, p.channels};
+  EXPECT_EQ(AdaptivePalette(&source, colours, true, nullptr, &palette), QUANTIZE_OK);
+  return palette;
 }
 
 // On flat areas and ramps every pixel passes its whole error on, on busy
@@ -365,7 +425,7 @@ TEST(Quantize, DiffusionFollowsItsRuleExactly) {
   Picture photo = Photo(40, 30, 3);
   Result r = Reduce(photo, 16, true);
   ExpectWellFormed(r, 16);
-  EXPECT_EQ(r.indices, ModelDithered(photo, r.palette, ChosenRule(photo, Reduce(photo, 16, false).palette)));
+  EXPECT_EQ(r.indices, ModelDithered(photo, r.palette, ChosenRule(photo, DiffusionPalette(photo, 16))));
 }
 
 // The refinement's E (tone_refine.h) for a picture's indices: per sample,
@@ -451,7 +511,32 @@ std::vector<DitheredCase> DitheredCases() {
       {"ramp, 16", Ramp(37, 53), 16},           {"ramp, 5", Ramp(64, 64), 5},
       {"photo-like, 3", Photo(50, 40, 3), 3},   {"photo-like, 7", Photo(33, 61, 3), 7},
       {"ramp, 17", Ramp(48, 40), 17},           {"photo-like, 17", Photo(64, 48, 3), 17},
+      {"textured, 16", Textured(64, 48), 16},   {"textured, 6", Textured(40, 40), 6},
+      {"sky, 16", Sky(60, 50, 2), 16},
   };
+}
+
+// The palette an image is dithered onto: for at most 16 entries, either
+// the plain one or the one cut with every cell weighing by its pixels
+// alone, whichever the image mapped onto it without diffusion scores better
+// on (before the k-medians rounds, which can change the order: the
+// direction of the choice shows in the benchmark, not here); above 16,
+// always the plain one.  The pictures take both ways.
+TEST(Quantize, AFewEntriesPaletteForDiffusionIsTheBetterOfTwoCuts) {
+  int plainTaken = 0, otherTaken = 0;
+  for (const DitheredCase &c : DitheredCases()) {
+    SCOPED_TRACE(c.what);
+    QuantizeSource source{c.picture.pixels.data(), c.picture.width, c.picture.height, c.picture.channels};
+    QuantizePalette plain, diffusion;
+    ASSERT_EQ(AdaptivePalette(&source, c.colours, false, nullptr, &plain), QUANTIZE_OK);
+    ASSERT_EQ(AdaptivePalette(&source, c.colours, true, nullptr, &diffusion), QUANTIZE_OK);
+    bool same = plain.count == diffusion.count && memcmp(plain.colours, diffusion.colours, 3 * size_t(plain.count)) == 0;
+    if (c.colours > 16) EXPECT_TRUE(same);
+    else (same ? plainTaken : otherTaken)++;
+
+  }
+  EXPECT_GT(plainTaken, 0);
+  EXPECT_GT(otherTaken, 0);
 }
 
 // Quantize dithers an image by the candidate rule whose pass onto the first
@@ -461,26 +546,26 @@ std::vector<DitheredCase> DitheredCases() {
 // another's.  The pictures take every rule, and a palette of more than 16
 // entries never the looser one.
 TEST(Quantize, TheImageTakesTheRuleWhosePassScoresBest) {
-  int chosen[3] = {0, 0, 0}, refined = 0, kept = 0;
+  int chosen[3] = {0, 0, 0}, refined[4] = {0, 0, 0, 0};  // not tried, kept, milder, stronger
   for (const DitheredCase &c : DitheredCases()) {
     SCOPED_TRACE(c.what);
-    Result plain = Reduce(c.picture, c.colours, false), dithered = Reduce(c.picture, c.colours, true);
+    Result dithered = Reduce(c.picture, c.colours, true);
     ExpectWellFormed(dithered, c.colours);
-    int32_t rule = ChosenRule(c.picture, plain.palette);
+    int32_t rule = ChosenRule(c.picture, DiffusionPalette(c.picture, c.colours));
     chosen[rule]++;
-    bool toned = false;
+    int toned = 0;
     std::vector<uint8_t> expected = ModelDithered(c.picture, dithered.palette, rule, &toned);
     EXPECT_EQ(dithered.indices, expected);
-    if (dithered.palette.count <= LOOSE_MAX_COLOURS && rule != LOOSE) (toned ? refined : kept)++;
+    if (dithered.palette.count <= LOOSE_MAX_COLOURS) refined[toned + 1]++;
     for (int32_t other = 0; other < 3; other++) {
       std::vector<uint8_t> otherwise = ModelDithered(c.picture, dithered.palette, other);
       if (otherwise != expected) EXPECT_NE(dithered.indices, otherwise) << "rule " << other;
     }
   }
   for (int32_t rule = 0; rule < 3; rule++) EXPECT_GT(chosen[rule], 0) << "rule " << rule;
-  // Among the pictures the refinement is tried on, it wins on some and not on others.
-  EXPECT_GT(refined, 0);
-  EXPECT_GT(kept, 0);
+  // Among the pictures of few entries each outcome comes up: not tried (too
+  // little tone lost), kept, milder, stronger.
+  for (int i = 0; i < 4; i++) EXPECT_GT(refined[i], 0) << "outcome " << i;
 }
 
 // The dithered round's palette: each entry of the first palette moved to
@@ -511,18 +596,17 @@ std::vector<uint32_t> MovedPalette(const Picture &p, const QuantizePalette &firs
   return moved;
 }
 
-// Quantize's dithered palette starts as the plain one (the same image
-// reduced without diffusion) and takes one round fitted to the diffusion:
-// the moved palette is kept only where the image dithered onto it scores no
-// worse than dithered onto the first (both by the image's rule); either way
-// the indices are the diffusion's onto the palette given back (or their
-// refinement).  The
-// pictures take both ways.
+// Quantize's dithered palette starts as the palette for diffusion
+// (AdaptivePalette) and takes one round fitted to the diffusion: the moved
+// palette is kept only where the image dithered onto it scores no worse
+// than dithered onto the first (both by the image's rule); either way the
+// indices are the diffusion's onto the palette given back (or their
+// refinement).  The pictures take both ways.
 TEST(Quantize, TheDitheredRoundKeepsThePaletteThatScoresBetter) {
   int moved = 0, kept = 0;
   for (const DitheredCase &c : DitheredCases()) {
     SCOPED_TRACE(c.what);
-    Result plain = Reduce(c.picture, c.colours, false), dithered = Reduce(c.picture, c.colours, true);
+    Result plain{QUANTIZE_OK, DiffusionPalette(c.picture, c.colours), {}}, dithered = Reduce(c.picture, c.colours, true);
     ExpectWellFormed(dithered, c.colours);
     int32_t rule = ChosenRule(c.picture, plain.palette);
     EXPECT_EQ(dithered.indices, ModelDithered(c.picture, dithered.palette, rule));

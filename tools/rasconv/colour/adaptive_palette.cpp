@@ -13,6 +13,7 @@
 
 #include "tools/rasconv/colour/adaptive_palette.h"
 #include "tools/rasconv/colour/nearest.h"
+#include "tools/rasconv/colour/score.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ const uint32_t WEIGHT_TABLE = 1024;
 
 struct Histogram {
   const uint32_t *weights;  // WEIGHT_TABLE: Weight(count) for the counts below it
+  bool byCount;             // every cell weighs 1 per pixel instead (PaletteForDiffusion)
   uint32_t *count;      // HISTOGRAM_CELLS
   uint64_t (*sum)[3];   // HISTOGRAM_CELLS
   uint32_t *cells;      // the non-empty cells, grouped box by box
@@ -76,6 +78,7 @@ void MakeWeights(uint32_t *weights) {
 }
 
 inline uint32_t CellWeight(const Histogram *h, uint32_t count) {
+  if (h->byCount) return 1;
   return count < WEIGHT_TABLE ? h->weights[count] : Weight(count);
 }
 
@@ -520,6 +523,37 @@ void RefineOnPixels(const PixelSet *set, void *countStorage, void *tableStorage,
   }
 }
 
+// For a dithered palette of few entries, the cut and k-means rounds are
+// made a second time with every cell weighing by its pixels alone, and the
+// two palettes compete by the score (score.h) of the image mapped to each
+// without diffusion (ties to the first): where dense colours pull the
+// entries together, the diffusion can no longer reach the tone of the
+// sparse ones, which the block part of the score sees.  `palette` and
+// `count` take the winner.
+QuantizeStatus PaletteForDiffusion(const QuantizeSource *source, Histogram *h, Box *boxes, void *tableStorage,
+                                   const QuantizeAllocator *allocator, int32_t colours, int32_t *count,
+                                   uint8_t (*palette)[3]) {
+  uint32_t blockBytes = 0;
+  if (!ScoreBlockBytes(source->width, &blockBytes)) return QUANTIZE_TOO_LARGE;
+  int32_t *blocks = static_cast<int32_t *>(QuantizeAllocate(allocator, blockBytes));
+  if (!blocks) return QUANTIZE_NO_MEMORY;
+  uint8_t byCount[256][3];
+  h->byCount = true;
+  int32_t other = MedianCut(h, colours, boxes);
+  Refine(h, boxes, other, tableStorage, byCount);
+  h->byCount = false;
+  NearestTable table;
+  NearestStart(&table, tableStorage, palette, *count);
+  uint64_t dense = ScoreMapping(source, &table, nullptr, blocks, blockBytes);
+  NearestStart(&table, tableStorage, byCount, other);
+  if (ScoreMapping(source, &table, nullptr, blocks, blockBytes) < dense) {
+    memcpy(palette, byCount, 3 * static_cast<size_t>(other));
+    *count = other;
+  }
+  QuantizeRelease(allocator, blocks);
+  return QUANTIZE_OK;
+}
+
 int ComparePacked(const void *a, const void *b) {
   uint32_t x = PackedRgb(static_cast<const uint8_t *>(a)), y = PackedRgb(static_cast<const uint8_t *>(b));
   return x < y ? -1 : x > y;
@@ -536,8 +570,8 @@ void PaletteSortUnique(QuantizePalette *palette) {
   palette->count = n;
 }
 
-QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, const QuantizeAllocator *allocator,
-                               QuantizePalette *palette) {
+QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, bool forDiffusion,
+                               const QuantizeAllocator *allocator, QuantizePalette *palette) {
   Histogram h;
   memset(&h, 0, sizeof h);
   uint32_t weights[WEIGHT_TABLE];
@@ -558,12 +592,16 @@ QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, co
     Box boxes[256];
     int32_t count = MedianCut(&h, colours, boxes);
     Refine(&h, boxes, count, tableStorage, palette->colours);
-    PixelSet set;
-    GatherColours(source, counts, &set);
-    RefineOnPixels(&set, counts, tableStorage, colours, &count, palette->colours);
-    palette->count = count;
-    PaletteSortUnique(palette);
-    status = QUANTIZE_OK;
+    status = forDiffusion && colours <= DIFFUSION_CHOICE_MAX_COLOURS
+                 ? PaletteForDiffusion(source, &h, boxes, tableStorage, allocator, colours, &count, palette->colours)
+                 : QUANTIZE_OK;
+    if (status == QUANTIZE_OK) {
+      PixelSet set;
+      GatherColours(source, counts, &set);
+      RefineOnPixels(&set, counts, tableStorage, colours, &count, palette->colours);
+      palette->count = count;
+      PaletteSortUnique(palette);
+    }
   }
   QuantizeRelease(allocator, tableStorage);
   QuantizeRelease(allocator, lists);

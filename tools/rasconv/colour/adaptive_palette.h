@@ -8,9 +8,13 @@
 #include "tools/rasconv/colour/quantize_types.h"
 
 // The adaptive palette of an image with more than `colours` distinct
-// colours: at most `colours` entries, sorted by 0xRRGGBB.
-QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, const QuantizeAllocator *allocator,
-                               QuantizePalette *palette);
+// colours: at most `colours` entries, sorted by 0xRRGGBB.  `forDiffusion`:
+// the image will be dithered onto it, and for at most
+// DIFFUSION_CHOICE_MAX_COLOURS the palette is the better of two weightings
+// of the cut (quantize.h).
+static const int32_t DIFFUSION_CHOICE_MAX_COLOURS = 16;
+QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, bool forDiffusion,
+                               const QuantizeAllocator *allocator, QuantizePalette *palette);
 
 // Sorts the entries by 0xRRGGBB and drops repeated ones.
 void PaletteSortUnique(QuantizePalette *palette);

@@ -7,6 +7,7 @@
 #include "sunraster/checked.h"
 #include "tools/rasconv/colour/adaptive_palette.h"
 #include "tools/rasconv/colour/nearest.h"
+#include "tools/rasconv/colour/score.h"
 #include "tools/rasconv/colour/tone_refine.h"
 
 namespace {
@@ -112,23 +113,18 @@ int32_t Share(const QuantizeSource *source, NearestTable *table, const Diffusion
 // per entry, the per-channel counts of the colours it was chosen for, taken
 // three quarters of the way from the pixel to its colour with the carried
 // error added (all the way moved the entries too far for the mean error,
-// half of it too little for the tone), and the pass's score: the absolute error of every
-// sample plus the absolute error summed over each block of 4 x 4 pixels
-// (per channel), so that a palette wins by its error up close and by its
-// tone from a distance alike.
-const int32_t BLOCK_SHIFT = 2;  // blocks of 4 x 4 pixels
+// half of it too little for the tone), and the pass's score (score.h).
 struct DiffusionTally {
   ChannelCounts *targets;
   uint32_t chosen[256];
-  // Per block of the current band of 4 rows and channel: the sum of entry -
-  // pixel (at most 16 * 255 either way).
-  int32_t *blocks;
+  int32_t *blocks;  // the score's block sums
   uint64_t score;
+  uint64_t tone;    // the blocks' part of the score
 };
 
 void Tally(DiffusionTally *tally, int32_t x, const uint8_t *p, const int32_t *v, uint32_t j, const uint8_t *entry) {
   tally->chosen[j]++;
-  int32_t *block = tally->blocks + 3 * (x >> BLOCK_SHIFT), error = 0;
+  int32_t *block = ScoreBlock(tally->blocks, x), error = 0;
   for (int k = 0; k < 3; k++) {
     (*tally->targets)[j][k][p[k] + (v[k] - p[k]) * 3 / 4]++;  // rounded toward the pixel
     int32_t d = entry[k] - p[k];
@@ -136,37 +132,6 @@ void Tally(DiffusionTally *tally, int32_t x, const uint8_t *p, const int32_t *v,
     block[k] += d;
   }
   tally->score += static_cast<uint32_t>(error);
-}
-
-// Adds the blocks of a finished band of rows to the score and clears them.
-void TallyBand(DiffusionTally *tally, int32_t width) {
-  for (int32_t i = 0; i < 3 * ((width >> BLOCK_SHIFT) + 1); i++) {
-    tally->score += static_cast<uint32_t>(tally->blocks[i] < 0 ? -tally->blocks[i] : tally->blocks[i]);
-    tally->blocks[i] = 0;
-  }
-}
-
-// The score of DiffusionTally for indices as they stand.
-uint64_t Score(const QuantizeSource *source, const uint8_t (*palette)[3], const uint8_t *indices, int32_t *blocks,
-               uint32_t blockBytes) {
-  DiffusionTally tally;
-  tally.blocks = blocks;
-  tally.score = 0;
-  memset(blocks, 0, blockBytes);
-  const uint8_t *p = source->pixels;
-  for (int32_t y = 0; y < source->height; y++) {
-    for (int32_t x = 0; x < source->width; x++, p += source->channels) {
-      const uint8_t *q = palette[*indices++];
-      int32_t *block = blocks + 3 * (x >> BLOCK_SHIFT);
-      for (int k = 0; k < 3; k++) {
-        int32_t d = q[k] - p[k];
-        tally.score += static_cast<uint32_t>(d < 0 ? -d : d);
-        block[k] += d;
-      }
-    }
-    if (((y + 1) & ((1 << BLOCK_SHIFT) - 1)) == 0 || y + 1 == source->height) TallyBand(&tally, source->width);
-  }
-  return tally.score;
 }
 
 // Serpentine error diffusion (rows alternate direction, so that the error
@@ -205,7 +170,11 @@ bool MapDiffused(const QuantizeSource *source, NearestTable *table, const Diffus
         below[k + 3 * dir] += DIFFUSE_BELOW_AHEAD * err;
       }
     }
-    if (tally && (((y + 1) & ((1 << BLOCK_SHIFT) - 1)) == 0 || y + 1 == source->height)) TallyBand(tally, w);
+    if (tally && ScoreBandEnds(y, source->height)) {
+      uint64_t band = ScoreBand(tally->blocks, w);
+      tally->score += band;
+      tally->tone += band;
+    }
     int32_t *t = current;
     current = next;
     next = t;
@@ -241,28 +210,39 @@ bool TalliedPass(const QuantizeSource *source, NearestTable *table, const Diffus
   memset(tally->targets, 0, sizeof(ChannelCounts));
   memset(tally->chosen, 0, sizeof tally->chosen);
   memset(tally->blocks, 0, blockBytes);
-  tally->score = 0;
+  tally->score = tally->tone = 0;
   return MapDiffused(source, table, keep, errors, indices, tally);
 }
 
-// The tone refinement's choice (quantize.h) for the indices the diffusion
-// made by `keep`: they and their refinement are scored, and the better
-// (ties to the diffusion's own) is kept.  A refinement that loses is undone
-// by making the diffusion's pass again, so that no copy of the indices is
-// needed.
-QuantizeStatus ChooseRefinement(const QuantizeSource *source, NearestTable *table, const DiffusionKeep &keep,
-                                int32_t *errors, int32_t *blocks, uint32_t blockBytes,
-                                const QuantizeAllocator *allocator, uint8_t *indices) {
-  uint32_t workBytes = 0;
-  if (!RefineWorkBytes(source->width, &workBytes)) return QUANTIZE_TOO_LARGE;
+// The tone refinement's choice (quantize.h) for the diffusion's indices,
+// whose score is `best`: the milder refinement is kept when it scores lower than they do, and
+// then the stronger one, from the diffusion's indices again, when it
+// scores lower still (where trading a little error up close for the tone
+// does not pay, trading more does not either; ties to the earlier).
+QuantizeStatus ChooseRefinement(const QuantizeSource *source, NearestTable *table, uint64_t best, int32_t *blocks,
+                                uint32_t blockBytes, const QuantizeAllocator *allocator, uint8_t *indices) {
+  uint32_t workBytes = 0, pixels = 0;
+  if (!RefineWorkBytes(source->width, &workBytes) ||
+      !SizeMul(static_cast<uint32_t>(source->width), static_cast<uint32_t>(source->height), &pixels))
+    return QUANTIZE_TOO_LARGE;
   int32_t *work = static_cast<int32_t *>(QuantizeAllocate(allocator, workBytes));
-  if (!work) return QUANTIZE_NO_MEMORY;
-  uint64_t before = Score(source, table->palette, indices, blocks, blockBytes);
-  if (RefineTone(source, table, TONE_REFINE_CLOSENESS, work, indices) != 0 &&
-      Score(source, table->palette, indices, blocks, blockBytes) >= before)
-    MapDiffused(source, table, keep, errors, indices, nullptr);
+  uint8_t *diffused = static_cast<uint8_t *>(QuantizeAllocate(allocator, pixels));
+  QuantizeStatus status = QUANTIZE_NO_MEMORY;
+  if (work && diffused) {
+    memcpy(diffused, indices, pixels);
+    if (RefineTone(source, table, TONE_REFINE_CLOSENESS[0], work, indices) == 0) {
+      // nothing changed: the stronger one is not tried either
+    } else if (uint64_t milder = ScoreMapping(source, table, indices, blocks, blockBytes); milder >= best) {
+      memcpy(indices, diffused, pixels);
+    } else if (RefineTone(source, table, TONE_REFINE_CLOSENESS[1], work, diffused) != 0 &&
+               ScoreMapping(source, table, diffused, blocks, blockBytes) < milder) {
+      memcpy(indices, diffused, pixels);
+    }
+    status = QUANTIZE_OK;
+  }
+  QuantizeRelease(allocator, diffused);
   QuantizeRelease(allocator, work);
-  return QUANTIZE_OK;
+  return status;
 }
 
 // Dithered mapping onto an adaptive palette (quantize.h): the image's rule,
@@ -277,8 +257,7 @@ QuantizeStatus ChooseRefinement(const QuantizeSource *source, NearestTable *tabl
 QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *palette, uint32_t errorBytes,
                                const QuantizeAllocator *allocator, uint8_t *indices) {
   uint32_t blockBytes = 0;
-  if (!SizeMul((static_cast<uint32_t>(source->width) >> BLOCK_SHIFT) + 1, 3 * sizeof(int32_t), &blockBytes))
-    return QUANTIZE_TOO_LARGE;
+  if (!ScoreBlockBytes(source->width, &blockBytes)) return QUANTIZE_TOO_LARGE;
   DiffusionTally tallies[2];
   void *tableStorage = QuantizeAllocate(allocator, NearestStorageSize(palette->count));
   int32_t *errors = static_cast<int32_t *>(QuantizeAllocate(allocator, errorBytes));
@@ -290,7 +269,6 @@ QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *pa
   QuantizeStatus status = QUANTIZE_NO_MEMORY;
   if (tableStorage && errors && blocks && tallies[0].targets && tallies[1].targets) {
     const DiffusionKeep rules[3] = {DIFFUSE_KEEP_STANDARD, DIFFUSE_KEEP_GENTLE, DIFFUSE_KEEP_LOOSE};
-    const int32_t LOOSE = 2;
     int32_t candidates = palette->count <= DIFFUSE_LOOSE_MAX_COLOURS ? 3 : 2, rule = 0;
     DiffusionTally *best = &tallies[0], *next = &tallies[1];
     // The candidates share one table (and its memo): the palette stays.
@@ -327,11 +305,14 @@ QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *pa
         MapDiffused(source, &table, rules[rule], errors, indices, nullptr);
       }
     }
-    // The looser rule wins where the palette follows the diffusion (smooth
-    // ramps): the tone is the diffusion's already, and the refinement
-    // would trade it for error up close.
-    status = palette->count <= TONE_REFINE_MAX_COLOURS && rule != LOOSE
-                 ? ChooseRefinement(source, &table, rules[rule], errors, blocks, blockBytes, allocator, indices)
+    // The indices are the pass of the kept palette, and its tally says how
+    // much of its score is tone.  Where the tone's part is under a quarter
+    // of the rest (smooth gradients), the diffusion's tone is true already
+    // and the refinement, which trades error up close for it, is not tried.
+    const DiffusionTally *kept = moved && next->score <= best->score ? next : best;
+    bool toneLost = 4 * kept->tone >= kept->score - kept->tone;
+    status = palette->count <= TONE_REFINE_MAX_COLOURS && toneLost
+                 ? ChooseRefinement(source, &table, kept->score, blocks, blockBytes, allocator, indices)
                  : QUANTIZE_OK;
   }
   QuantizeRelease(allocator, tallies[1].targets);
@@ -369,7 +350,7 @@ QuantizeStatus Quantize(const QuantizeSource *source, int32_t colours, bool dith
   QuantizeStatus status = CheckSource(source, indices, dither, &errorBytes);
   if (status != QUANTIZE_OK) return status;
   if (ExactColours(source, colours, indices, palette)) return QUANTIZE_OK;
-  status = AdaptivePalette(source, colours, allocator, palette);
+  status = AdaptivePalette(source, colours, dither, allocator, palette);
   if (status == QUANTIZE_OK)
     status = dither ? DiffusedPalette(source, palette, errorBytes, allocator, indices)
                     : MapPixels(source, palette, errorBytes, allocator, indices);

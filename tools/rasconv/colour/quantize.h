@@ -24,6 +24,12 @@
 // place (up to 16 pairs at once), and after one more k-medians round the
 // exchanged palette is kept if the image's absolute error fell, else undone
 // (one such trial).
+// A palette of at most 16 entries that the image will be dithered onto is
+// cut twice: as above, and with every cell weighing by its pixels alone;
+// the one the image maps onto (without diffusion) with the better score
+// (below; ties to the first) takes the k-medians rounds.  Where dense
+// colours pull the entries together, the diffusion cannot reach the tone
+// of the sparse ones, and the score's blocks see it.
 // With diffusion, the image is first dithered onto that palette by the
 // standard rule, a gentler one and, for a palette of at most 16 entries
 // (where entries lie far apart and the standard rule stops the error on
@@ -37,10 +43,13 @@
 // every sample plus that of every 4 x 4 block's sum, per channel) is no
 // worse than the first pass's, else the first palette is.
 // Last, for a palette of at most 16 entries, whose few colours lose most
-// of the tone seen from a distance, unless the looser rule won (there the
-// palette follows the diffusion, whose tone is already true, and a sweep
-// would not pay): one sweep of the tone refinement (tone_refine.h) over
-// the indices, kept when its score is lower than the diffusion's.
+// of the tone seen from a distance: unless the blocks' part of the pass's
+// score is under a quarter of the samples' (the tone is true already, as
+// on smooth gradients), one sweep of the tone refinement (tone_refine.h)
+// over the indices, by the milder closeness; kept when it scores lower
+// than the diffusion, and then one by the stronger closeness from the
+// diffusion's indices, kept when it scores lower still (where trading a
+// little error up close for the tone does not pay, more does not either).
 // Either way the palette is sorted by 0xRRGGBB, so that it does not depend
 // on where in the image a colour first appears.
 //
@@ -63,20 +72,21 @@
 //
 // Portable (no operating system), single-threaded and deterministic: the
 // same pixels, count and mode give the same palette and indices every time.
-// Work memory does not grow with the image's height: while the palette is
-// built, 8.25 MiB for the histogram and its cell lists (the k-medians
-// rounds reuse its counts, which also hold the image's distinct colours
-// and their counts when there are at most 2^18 of them and at most half as
-// many as pixels: those rounds then count colours in place of pixels) and
-// up to 8.3 MiB for
+// Work memory does not grow with the image's height, but for the tone
+// refinement's copy of the indices.  While the palette is built: 8.25 MiB
+// for the histogram and its cell lists (the k-medians rounds reuse its
+// counts, which also hold the image's distinct colours and their counts
+// when there are at most 2^18 of them and at most half as many as pixels:
+// those rounds then count colours in place of pixels), up to 8.3 MiB for
 // the nearest-colour table (0.7 MiB at 16 colours), 16.6 MiB in all at
-// 256; while pixels are mapped,
-// the table and 24 bytes per column of diffused error, and for Quantize's
-// choice of rule and dithered round 1.5 MiB of per-entry channel counts
-// (768 KiB for the best rule's pass so far and as much for the next) and 3
-// bytes per column of block sums, and for the tone refinement 120 bytes per
-// column.  All of it comes from the allocator and is returned before
-// Quantize returns.
+// 256, and for the choice of a palette for diffusion 3 bytes per column of
+// block sums.  While pixels are mapped: the table and 24 bytes per column
+// of diffused error; for Quantize's choice of rule and dithered round
+// 1.5 MiB of per-entry channel counts (768 KiB for the best rule's pass so
+// far and as much for the next) and 3 bytes per column of block sums; for
+// the tone refinement 144 bytes per column and a copy of the indices (a
+// byte per pixel).  All of it comes from the allocator and is returned
+// before Quantize returns.
 #ifndef RASCONV_QUANTIZE_H
 #define RASCONV_QUANTIZE_H
 
@@ -98,10 +108,10 @@ struct DiffusionKeep {
 static const DiffusionKeep DIFFUSE_KEEP_STANDARD = {4, 32}, DIFFUSE_KEEP_GENTLE = {2, 32}, DIFFUSE_KEEP_LOOSE = {8, 8};
 static const int32_t DIFFUSE_LOOSE_MAX_COLOURS = 16;
 static const int32_t DIFFUSE_ACTIVITY_BASE = 32, DIFFUSE_ACTIVITY_PER_ERROR = 4;
-// The tone refinement (tone_refine.h) that Quantize may choose for a
-// dithered palette of at most TONE_REFINE_MAX_COLOURS entries, and its
-// closeness.
-static const int32_t TONE_REFINE_MAX_COLOURS = 16, TONE_REFINE_CLOSENESS = 12;
+// The tone refinements (tone_refine.h) that Quantize may choose for a
+// dithered palette of at most TONE_REFINE_MAX_COLOURS entries, by their
+// closeness: the milder first.
+static const int32_t TONE_REFINE_MAX_COLOURS = 16, TONE_REFINE_CLOSENESS[2] = {12, 3};
 
 // Sixteenths of its own error that a pixel of this activity and error (the
 // sum over its channels of |colour with carried error - entry|) passes on

@@ -1,6 +1,7 @@
 // The tone refinement's sweep (tone_refine.h).
 #include "tools/rasconv/colour/tone_refine.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #include "sunraster/checked.h"
@@ -15,13 +16,15 @@ const int32_t TAP[ROWS] = {24, 50, 64, 50, 24};
 const int32_t CENTRE = 64 * 64;
 
 // The two rings of ROWS rows (3 sums a pixel): the error filtered across
-// (row r in slot r % ROWS) and filtered both ways (C of tone_refine.h).
-// Sums stay below 212 * 212 * 255 either way.
+// (row r in slot r % ROWS) and filtered both ways (C of tone_refine.h);
+// then a row of errors with RADIUS pixels of zeros each side, and a row of
+// zeros that stands for the rows beyond the image.  Sums stay below
+// 212 * 212 * 255 either way.
 struct Rings {
   const QuantizeSource *source;
   const uint8_t (*palette)[3];
   const uint8_t *indices;
-  int32_t *across, *both;
+  int32_t *across, *both, *errors, *zeros;
   size_t rowSums;  // 3 * width
 };
 
@@ -29,33 +32,35 @@ inline int32_t *RingRow(int32_t *ring, const Rings &r, int32_t y) {
   return ring + static_cast<size_t>(y % ROWS) * r.rowSums;
 }
 
+// The taps are symmetric: the centre, and each pair around it.
+inline int32_t Taps(const int32_t *at, size_t step) {
+  return TAP[2] * at[0] + TAP[1] * (at[-static_cast<ptrdiff_t>(step)] + at[step]) +
+         TAP[0] * (at[-2 * static_cast<ptrdiff_t>(step)] + at[2 * step]);
+}
+static_assert(RADIUS == 2, "Taps spells out five taps");
+
 // Row y of the error (entry - pixel) filtered across, into its slot.
 void FilterAcross(const Rings &r, int32_t y) {
   int32_t w = r.source->width;
   size_t first = static_cast<size_t>(y) * static_cast<size_t>(w);
-  int32_t *out = RingRow(r.across, r, y);
-  memset(out, 0, r.rowSums * sizeof *out);
-  for (int32_t x = 0; x < w; x++) {
-    const uint8_t *p = r.source->pixels + (first + static_cast<size_t>(x)) * static_cast<size_t>(r.source->channels);
+  const uint8_t *p = r.source->pixels + first * static_cast<size_t>(r.source->channels);
+  int32_t *e = r.errors + 3 * RADIUS;
+  for (int32_t x = 0; x < w; x++, p += r.source->channels) {
     const uint8_t *q = r.palette[r.indices[first + static_cast<size_t>(x)]];
-    int32_t e[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-    int32_t from = x < RADIUS ? -x : -RADIUS, to = x + RADIUS >= w ? w - 1 - x : RADIUS;
-    for (int32_t t = from; t <= to; t++) {
-      int32_t *o = out + 3 * (x + t), tap = TAP[RADIUS - t];
-      o[0] += tap * e[0], o[1] += tap * e[1], o[2] += tap * e[2];
-    }
+    e[3 * x] = q[0] - p[0], e[3 * x + 1] = q[1] - p[1], e[3 * x + 2] = q[2] - p[2];
   }
+  int32_t *out = RingRow(r.across, r, y);
+  for (size_t i = 0; i < r.rowSums; i++) out[i] = Taps(e + i, 3);
 }
 
 // Row y filtered down from the rows around it, which must be in the ring.
 void FilterDown(const Rings &r, int32_t y) {
+  const int32_t *in[ROWS];
+  for (int32_t t = -RADIUS; t <= RADIUS; t++)
+    in[RADIUS + t] = y + t < 0 || y + t >= r.source->height ? r.zeros : RingRow(r.across, r, y + t);
   int32_t *out = RingRow(r.both, r, y);
-  memset(out, 0, r.rowSums * sizeof *out);
-  for (int32_t t = -RADIUS; t <= RADIUS; t++) {
-    if (y + t < 0 || y + t >= r.source->height) continue;
-    const int32_t *in = RingRow(r.across, r, y + t);
-    for (size_t i = 0; i < r.rowSums; i++) out[i] += TAP[RADIUS + t] * in[i];
-  }
+  for (size_t i = 0; i < r.rowSums; i++)
+    out[i] = TAP[2] * in[2][i] + TAP[1] * (in[1][i] + in[3][i]) + TAP[0] * (in[0][i] + in[4][i]);
 }
 
 // Row y joins the filtered ring; row y + RADIUS, the last it needs, is
@@ -97,15 +102,21 @@ bool Lowers(const uint8_t *p, const uint8_t *from, const uint8_t *to, const int3
 }  // namespace
 
 bool RefineWorkBytes(int32_t width, uint32_t *bytes) {
-  uint32_t row = 0;
-  return SizeMul(static_cast<uint32_t>(width), 3 * sizeof(int32_t), &row) && SizeMul(row, 2 * ROWS, bytes);
+  // Rings, the zero row and the error row: 2 ROWS + 2 rows and the error
+  // row's padding.
+  uint32_t row = 0, rows = 0;
+  return SizeMul(static_cast<uint32_t>(width), 3 * sizeof(int32_t), &row) && SizeMul(row, 2 * ROWS + 2, &rows) &&
+         SizeAdd(rows, 2 * RADIUS * 3 * sizeof(int32_t), bytes);
 }
 
 uint32_t RefineTone(const QuantizeSource *source, NearestTable *table, int32_t closeness, int32_t *work,
                     uint8_t *indices) {
   int32_t w = source->width, h = source->height;
-  Rings r{source, table->palette, indices, work, nullptr, 3 * static_cast<size_t>(w)};
+  Rings r{source, table->palette, indices, work, nullptr, nullptr, nullptr, 3 * static_cast<size_t>(w)};
   r.both = work + ROWS * r.rowSums;
+  r.zeros = r.both + ROWS * r.rowSums;
+  r.errors = r.zeros + r.rowSums;
+  memset(r.zeros, 0, (2 * r.rowSums + 2 * RADIUS * 3) * sizeof(int32_t));  // the error row's padding stays 0
   for (int32_t y = 0; y < RADIUS && y < h; y++) FilterAcross(r, y);
   for (int32_t y = 0; y <= RADIUS && y < h; y++) EnterRow(r, y);
   // The target's rounded division by (closeness + 1) * CENTRE, as a
