@@ -321,7 +321,7 @@ int32_t ChosenRule(const Picture &p, const QuantizePalette &first) {
 // (closeness x pixel + entry - C / 4096) / (closeness + 1), rounded, each
 // channel within 0..255; its nearest entry (ties to the lowest index)
 // taken when that lowers E.
-const int32_t TONE_TAPS[5] = {24, 50, 64, 50, 24}, TONE_CENTRE = 64 * 64;
+const int32_t TONE_TAPS[5] = {24, 50, 64, 50, 24}, TONE_CENTRE = 64 * 64, LOOSE = 2;
 std::vector<uint8_t> ModelRefinement(const Picture &p, const QuantizePalette &palette, std::vector<uint8_t> indices,
                                      int32_t closeness) {
   auto pixel = [&](int32_t x, int32_t y, int k) {
@@ -369,17 +369,17 @@ uint64_t SampleError(const Picture &p, const QuantizePalette &palette, const std
 }
 
 // What Quantize gives for a dithered picture onto its final palette by a
-// rule: the diffusion's indices, or, for a palette of at most 16 entries
-// and a tone part of the score (the blocks') of at least a quarter of the
-// part up close, their milder refinement when it scores lower, and then
-// their stronger one when that scores lower still.  `refined`: 0, 1 (the
-// milder) or 2 (the stronger); -1 not tried.
+// rule: the diffusion's indices, or, for a palette of at most 16 entries,
+// a rule other than the looser and a tone part of the score (the blocks')
+// of at least a quarter of the part up close, their milder refinement when
+// it scores lower, and then their stronger one when that scores lower
+// still.  `refined`: 0, 1 (the milder) or 2 (the stronger); -1 not tried.
 std::vector<uint8_t> ModelDithered(const Picture &p, const QuantizePalette &palette, int32_t rule,
                                    int *refined = nullptr) {
   std::vector<uint8_t> diffused = ModelDiffusion(p, palette, FLOYD_STEINBERG, rule);
   if (refined) *refined = -1;
   uint64_t close = SampleError(p, palette, diffused), tone = DitheredScore(p, palette, diffused) - close;
-  if (palette.count > LOOSE_MAX_COLOURS || 4 * tone < close) return diffused;
+  if (palette.count > LOOSE_MAX_COLOURS || rule == LOOSE || 4 * tone < close) return diffused;
   if (refined) *refined = 0;
   std::vector<uint8_t> milder = ModelRefinement(p, palette, diffused, TONE_REFINE_CLOSENESS[0]);
   uint64_t score = DitheredScore(p, palette, milder);

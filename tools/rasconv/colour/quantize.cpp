@@ -269,6 +269,7 @@ QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *pa
   QuantizeStatus status = QUANTIZE_NO_MEMORY;
   if (tableStorage && errors && blocks && tallies[0].targets && tallies[1].targets) {
     const DiffusionKeep rules[3] = {DIFFUSE_KEEP_STANDARD, DIFFUSE_KEEP_GENTLE, DIFFUSE_KEEP_LOOSE};
+    const int32_t LOOSE = 2;
     int32_t candidates = palette->count <= DIFFUSE_LOOSE_MAX_COLOURS ? 3 : 2, rule = 0;
     DiffusionTally *best = &tallies[0], *next = &tallies[1];
     // The candidates share one table (and its memo): the palette stays.
@@ -306,11 +307,14 @@ QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *pa
       }
     }
     // The indices are the pass of the kept palette, and its tally says how
-    // much of its score is tone.  Where the tone's part is under a quarter
-    // of the rest (smooth gradients), the diffusion's tone is true already
-    // and the refinement, which trades error up close for it, is not tried.
+    // much of its score is tone.  Where the looser rule won (the palette
+    // follows the diffusion, as on ramps) or the tone's part is under a
+    // quarter of the rest (smooth gradients), the diffusion's tone is true
+    // already and the refinement, which trades error up close for it, is
+    // not tried: it did not win there on any image measured, and on a large
+    // image a sweep costs as much as a pass.
     const DiffusionTally *kept = moved && next->score <= best->score ? next : best;
-    bool toneLost = 4 * kept->tone >= kept->score - kept->tone;
+    bool toneLost = rule != LOOSE && 4 * kept->tone >= kept->score - kept->tone;
     status = palette->count <= TONE_REFINE_MAX_COLOURS && toneLost
                  ? ChooseRefinement(source, &table, kept->score, blocks, blockBytes, allocator, indices)
                  : QUANTIZE_OK;

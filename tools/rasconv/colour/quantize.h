@@ -43,9 +43,10 @@
 // every sample plus that of every 4 x 4 block's sum, per channel) is no
 // worse than the first pass's, else the first palette is.
 // Last, for a palette of at most 16 entries, whose few colours lose most
-// of the tone seen from a distance: unless the blocks' part of the pass's
-// score is under a quarter of the samples' (the tone is true already, as
-// on smooth gradients), one sweep of the tone refinement (tone_refine.h)
+// of the tone seen from a distance: unless the looser rule won or the
+// blocks' part of the pass's score is under a quarter of the samples' (the
+// tone is true already, as on ramps and smooth gradients), one sweep of
+// the tone refinement (tone_refine.h)
 // over the indices, by the milder closeness; kept when it scores lower
 // than the diffusion, and then one by the stronger closeness from the
 // diffusion's indices, kept when it scores lower still (where trading a
