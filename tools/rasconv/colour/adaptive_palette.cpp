@@ -5,9 +5,12 @@
 // colours; k-means rounds over the cells then move each entry to the mean
 // of the cells nearest to it (in both, cells are weighted as Weight says),
 // and k-medians rounds over the pixels to the median of the pixels nearest
-// to it, splitting entries where the cut left the palette short.  Sums are
+// to it, splitting entries where the cut left the palette short.  For a
+// dithered palette of few entries the cut and the k-means rounds are made
+// a second time with cells weighted by their pixels alone, and the better
+// of the two takes the k-medians rounds (PaletteForDiffusion).  Sums are
 // whole numbers held exactly in doubles, so the cut does not depend on the
-// order of additions.
+// order of additions (nor on the order its first making left the cells in).
 #include <stdlib.h>
 #include <string.h>
 

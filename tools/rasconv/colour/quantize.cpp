@@ -215,10 +215,11 @@ bool TalliedPass(const QuantizeSource *source, NearestTable *table, const Diffus
 }
 
 // The tone refinement's choice (quantize.h) for the diffusion's indices,
-// whose score is `best`: the milder refinement is kept when it scores lower than they do, and
-// then the stronger one, from the diffusion's indices again, when it
-// scores lower still (where trading a little error up close for the tone
-// does not pay, trading more does not either; ties to the earlier).
+// whose score is `best`: the milder refinement is kept when it scores
+// lower, and then the stronger one, made from the diffusion's indices
+// again, when it scores lower still (where trading a little error up close
+// for the tone does not pay, trading more does not either; ties to the
+// earlier).
 QuantizeStatus ChooseRefinement(const QuantizeSource *source, NearestTable *table, uint64_t best, int32_t *blocks,
                                 uint32_t blockBytes, const QuantizeAllocator *allocator, uint8_t *indices) {
   uint32_t workBytes = 0, pixels = 0;
@@ -230,14 +231,14 @@ QuantizeStatus ChooseRefinement(const QuantizeSource *source, NearestTable *tabl
   QuantizeStatus status = QUANTIZE_NO_MEMORY;
   if (work && diffused) {
     memcpy(diffused, indices, pixels);
-    if (RefineTone(source, table, TONE_REFINE_CLOSENESS[0], work, indices) == 0) {
-      // nothing changed: the stronger one is not tried either
-    } else if (uint64_t milder = ScoreMapping(source, table, indices, blocks, blockBytes); milder >= best) {
+    uint64_t milder = RefineTone(source, table, TONE_REFINE_CLOSENESS[0], work, indices) != 0
+                          ? ScoreMapping(source, table, indices, blocks, blockBytes)
+                          : best;
+    if (milder >= best)
       memcpy(indices, diffused, pixels);
-    } else if (RefineTone(source, table, TONE_REFINE_CLOSENESS[1], work, diffused) != 0 &&
-               ScoreMapping(source, table, diffused, blocks, blockBytes) < milder) {
+    else if (RefineTone(source, table, TONE_REFINE_CLOSENESS[1], work, diffused) != 0 &&
+             ScoreMapping(source, table, diffused, blocks, blockBytes) < milder)
       memcpy(indices, diffused, pixels);
-    }
     status = QUANTIZE_OK;
   }
   QuantizeRelease(allocator, diffused);
@@ -252,8 +253,9 @@ QuantizeStatus ChooseRefinement(const QuantizeSource *source, NearestTable *tabl
 // with the carried error added, so the entries move to the medians of
 // those colours as the chosen rule's pass tallied them.  The moved palette
 // is kept when its pass scores no worse (DiffusionTally), else the image is
-// mapped onto the first palette again.  Two tallies serve any number of
-// candidates: the best pass so far, and the next.
+// mapped onto the first palette again.  Last, for few entries, the tone
+// refinement's choice.  Two tallies serve any number of candidates: the
+// best pass so far, and the next.
 QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *palette, uint32_t errorBytes,
                                const QuantizeAllocator *allocator, uint8_t *indices) {
   uint32_t blockBytes = 0;
