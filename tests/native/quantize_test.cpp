@@ -322,6 +322,23 @@ int32_t ChosenRule(const Picture &p, const QuantizePalette &first) {
 // channel within 0..255; its nearest entry (ties to the lowest index)
 // taken when that lowers E.
 const int32_t TONE_TAPS[5] = {24, 50, 64, 50, 24}, TONE_CENTRE = 64 * 64, LOOSE = 2;
+// Channel k's error (entry - pixel) at (x, y), and that error filtered by
+// the 5 x 5 taps around it, from the indices as they are.
+int64_t PixelError(const Picture &p, const QuantizePalette &palette, const std::vector<uint8_t> &indices, int32_t x,
+                   int32_t y, int k) {
+  size_t at = size_t(y) * size_t(p.width) + size_t(x);
+  return int64_t(palette.colours[indices[at]][k]) - p.pixels[at * size_t(p.channels) + size_t(k)];
+}
+int64_t FilteredError(const Picture &p, const QuantizePalette &palette, const std::vector<uint8_t> &indices,
+                      int32_t x, int32_t y, int k) {
+  int64_t sum = 0;
+  for (int32_t dy = -2; dy <= 2; dy++)
+    for (int32_t dx = -2; dx <= 2; dx++)
+      if (x + dx >= 0 && x + dx < p.width && y + dy >= 0 && y + dy < p.height)
+        sum += TONE_TAPS[dy + 2] * TONE_TAPS[dx + 2] * PixelError(p, palette, indices, x + dx, y + dy, k);
+  return sum;
+}
+
 std::vector<uint8_t> ModelRefinement(const Picture &p, const QuantizePalette &palette, std::vector<uint8_t> indices,
                                      int32_t closeness) {
   auto pixel = [&](int32_t x, int32_t y, int k) {
@@ -331,13 +348,8 @@ std::vector<uint8_t> ModelRefinement(const Picture &p, const QuantizePalette &pa
   for (int32_t y = 0; y < p.height; y++)
     for (int32_t i = 0; i < p.width; i++) {
       int32_t x = y % 2 ? p.width - 1 - i : i;
-      int64_t c[3] = {0, 0, 0}, divisor = int64_t(closeness + 1) * TONE_CENTRE, change = 0;
-      for (int32_t dy = -2; dy <= 2; dy++)
-        for (int32_t dx = -2; dx <= 2; dx++) {
-          if (x + dx < 0 || x + dx >= p.width || y + dy < 0 || y + dy >= p.height) continue;
-          for (int k = 0; k < 3; k++)
-            c[k] += TONE_TAPS[dy + 2] * TONE_TAPS[dx + 2] * (entry(x + dx, y + dy)[k] - pixel(x + dx, y + dy, k));
-        }
+      int64_t divisor = int64_t(closeness + 1) * TONE_CENTRE, change = 0, c[3];
+      for (int k = 0; k < 3; k++) c[k] = FilteredError(p, palette, indices, x, y, k);
       const uint8_t *from = entry(x, y);
       int64_t target[3];
       for (int k = 0; k < 3; k++) {
@@ -379,7 +391,7 @@ std::vector<uint8_t> ModelDithered(const Picture &p, const QuantizePalette &pale
   std::vector<uint8_t> diffused = ModelDiffusion(p, palette, FLOYD_STEINBERG, rule);
   if (refined) *refined = -1;
   uint64_t close = SampleError(p, palette, diffused), tone = DitheredScore(p, palette, diffused) - close;
-  if (palette.count > LOOSE_MAX_COLOURS || rule == LOOSE || 4 * tone < close) return diffused;
+  if (palette.count > TONE_REFINE_MAX_COLOURS || rule == LOOSE || 4 * tone < close) return diffused;
   if (refined) *refined = 0;
   std::vector<uint8_t> milder = ModelRefinement(p, palette, diffused, TONE_REFINE_CLOSENESS[0]);
   uint64_t score = DitheredScore(p, palette, milder);
@@ -394,7 +406,7 @@ std::vector<uint8_t> ModelDithered(const Picture &p, const QuantizePalette &pale
 QuantizePalette DiffusionPalette(const Picture &p, int32_t colours) {
   QuantizePalette palette;
   QuantizeSource source{p.pixels.data(), p.width, p.height, p.channels};
-  EXPECT_EQ(AdaptivePalette(&source, colours, true, nullptr, &palette), QUANTIZE_OK);
+  EXPECT_EQ(AdaptivePalette(&source, colours, PALETTE_FOR_DIFFUSION, nullptr, &palette), QUANTIZE_OK);
   return palette;
 }
 
@@ -433,20 +445,12 @@ TEST(Quantize, DiffusionFollowsItsRuleExactly) {
 // closeness x 4096 x its error squared, summed.
 int64_t ToneObjective(const Picture &p, const QuantizePalette &palette, const std::vector<uint8_t> &indices,
                       int32_t closeness) {
-  auto error = [&](int32_t x, int32_t y, int k) {
-    size_t at = size_t(y) * size_t(p.width) + size_t(x);
-    return int64_t(palette.colours[indices[at]][k]) - p.pixels[at * size_t(p.channels) + size_t(k)];
-  };
   int64_t sum = 0;
   for (int32_t y = 0; y < p.height; y++)
     for (int32_t x = 0; x < p.width; x++)
       for (int k = 0; k < 3; k++) {
-        int64_t filtered = 0;
-        for (int32_t dy = -2; dy <= 2; dy++)
-          for (int32_t dx = -2; dx <= 2; dx++)
-            if (x + dx >= 0 && x + dx < p.width && y + dy >= 0 && y + dy < p.height)
-              filtered += TONE_TAPS[dy + 2] * TONE_TAPS[dx + 2] * error(x + dx, y + dy, k);
-        sum += error(x, y, k) * filtered + closeness * TONE_CENTRE * error(x, y, k) * error(x, y, k);
+        int64_t e = PixelError(p, palette, indices, x, y, k);
+        sum += e * FilteredError(p, palette, indices, x, y, k) + closeness * TONE_CENTRE * e * e;
       }
   return sum;
 }
@@ -496,7 +500,10 @@ TEST(Quantize, ToneRefinementFollowsItsDefinitionExactly) {
   }
   EXPECT_GT(total, 0u);
   uint32_t bytes = 0;
-  EXPECT_FALSE(RefineWorkBytes(40000000, &bytes));  // 10 rows of 12 bytes a column pass 32 bits
+  // 12 rows of 12 bytes a column and 48 bytes: the widest whose work fits
+  // the size limit (an image wider keeps its diffusion's indices).
+  EXPECT_TRUE(RefineWorkBytes(14913080, &bytes));
+  EXPECT_FALSE(RefineWorkBytes(14913081, &bytes));
 }
 
 struct DitheredCase {
@@ -516,24 +523,27 @@ std::vector<DitheredCase> DitheredCases() {
   };
 }
 
-// The palette an image is dithered onto: for at most 16 entries, either
-// the plain one or the one cut with every cell weighing by its pixels
-// alone, whichever the image mapped onto it without diffusion scores better
-// on (before the k-medians rounds, which can change the order: the
-// direction of the choice shows in the benchmark, not here); above 16,
-// always the plain one.  The pictures take both ways.
+// The palette an image is dithered onto: for at most 16 entries, the plain
+// one when its cut (the cut and k-means rounds, dense cells weighted up)
+// maps the image without diffusion at a score no worse than the cut with
+// every cell weighing by its pixels alone, else the k-medians rounds' end
+// from the second cut (another palette on these pictures); above 16, always
+// the plain one.  The pictures take both ways.
 TEST(Quantize, AFewEntriesPaletteForDiffusionIsTheBetterOfTwoCuts) {
   int plainTaken = 0, otherTaken = 0;
   for (const DitheredCase &c : DitheredCases()) {
     SCOPED_TRACE(c.what);
     QuantizeSource source{c.picture.pixels.data(), c.picture.width, c.picture.height, c.picture.channels};
-    QuantizePalette plain, diffusion;
-    ASSERT_EQ(AdaptivePalette(&source, c.colours, false, nullptr, &plain), QUANTIZE_OK);
-    ASSERT_EQ(AdaptivePalette(&source, c.colours, true, nullptr, &diffusion), QUANTIZE_OK);
+    QuantizePalette plain, diffusion, dense, byCount;
+    ASSERT_EQ(AdaptivePalette(&source, c.colours, PALETTE_PLAIN, nullptr, &plain), QUANTIZE_OK);
+    ASSERT_EQ(AdaptivePalette(&source, c.colours, PALETTE_FOR_DIFFUSION, nullptr, &diffusion), QUANTIZE_OK);
+    ASSERT_EQ(AdaptivePalette(&source, c.colours, PALETTE_CUT_DENSE, nullptr, &dense), QUANTIZE_OK);
+    ASSERT_EQ(AdaptivePalette(&source, c.colours, PALETTE_CUT_BY_COUNT, nullptr, &byCount), QUANTIZE_OK);
     bool same = plain.count == diffusion.count && memcmp(plain.colours, diffusion.colours, 3 * size_t(plain.count)) == 0;
-    if (c.colours > 16) EXPECT_TRUE(same);
-    else (same ? plainTaken : otherTaken)++;
-
+    bool second = c.colours <= 16 && DitheredScore(c.picture, byCount, Mapped(c.picture, byCount, false)) <
+                                         DitheredScore(c.picture, dense, Mapped(c.picture, dense, false));
+    EXPECT_EQ(same, !second);
+    if (c.colours <= 16) (second ? otherTaken : plainTaken)++;
   }
   EXPECT_GT(plainTaken, 0);
   EXPECT_GT(otherTaken, 0);
@@ -875,7 +885,10 @@ TEST(Quantize, EveryFailedAllocationIsReportedAndEverythingReturned) {
       EXPECT_EQ(r.status, QUANTIZE_NO_MEMORY) << "allocation " << failAt << " failing";
       EXPECT_EQ(r.palette.count, 0);
     }
-    EXPECT_GE(failAt, dither ? 8 : 5);  // the palette's three blocks, then the mapping's table and error rows (and the dithered round's counts and block sums)
+    // The palette's three blocks, then the mapping's table; dithered, also
+    // the second cut's block sums, the error rows, the block sums, the two
+    // tallies' counts and the refinement's work and copy of the indices.
+    EXPECT_GE(failAt, dither ? 12 : 5);
   }
 }
 

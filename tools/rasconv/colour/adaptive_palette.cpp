@@ -526,6 +526,19 @@ void RefineOnPixels(const PixelSet *set, void *countStorage, void *tableStorage,
   }
 }
 
+// The plain mapping's score of a cut's palette, sorted as the palette
+// given back will be (ties between entries then go as they would there).
+uint64_t CutScore(const QuantizeSource *source, const uint8_t (*cut)[3], int32_t count, void *tableStorage,
+                  int32_t *blocks, uint32_t blockBytes) {
+  QuantizePalette sorted;
+  memcpy(sorted.colours, cut, 3 * static_cast<size_t>(count));
+  sorted.count = count;
+  PaletteSortUnique(&sorted);
+  NearestTable table;
+  NearestStart(&table, tableStorage, sorted.colours, sorted.count);
+  return ScoreMapping(source, &table, nullptr, blocks, blockBytes);
+}
+
 // For a dithered palette of few entries, the cut and k-means rounds are
 // made a second time with every cell weighing by its pixels alone, and the
 // two palettes compete by the score (score.h) of the image mapped to each
@@ -545,11 +558,8 @@ QuantizeStatus PaletteForDiffusion(const QuantizeSource *source, Histogram *h, B
   int32_t other = MedianCut(h, colours, boxes);
   Refine(h, boxes, other, tableStorage, byCount);
   h->byCount = false;
-  NearestTable table;
-  NearestStart(&table, tableStorage, palette, *count);
-  uint64_t dense = ScoreMapping(source, &table, nullptr, blocks, blockBytes);
-  NearestStart(&table, tableStorage, byCount, other);
-  if (ScoreMapping(source, &table, nullptr, blocks, blockBytes) < dense) {
+  if (CutScore(source, byCount, other, tableStorage, blocks, blockBytes) <
+      CutScore(source, palette, *count, tableStorage, blocks, blockBytes)) {
     memcpy(palette, byCount, 3 * static_cast<size_t>(other));
     *count = other;
   }
@@ -573,7 +583,7 @@ void PaletteSortUnique(QuantizePalette *palette) {
   palette->count = n;
 }
 
-QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, bool forDiffusion,
+QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, PaletteKind kind,
                                const QuantizeAllocator *allocator, QuantizePalette *palette) {
   Histogram h;
   memset(&h, 0, sizeof h);
@@ -593,18 +603,21 @@ QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, bo
     h.assigned = reinterpret_cast<uint8_t *>(h.cells + HISTOGRAM_CELLS);
     Count(source, &h);
     Box boxes[256];
+    h.byCount = kind == PALETTE_CUT_BY_COUNT;
     int32_t count = MedianCut(&h, colours, boxes);
     Refine(&h, boxes, count, tableStorage, palette->colours);
-    status = forDiffusion && colours <= DIFFUSION_CHOICE_MAX_COLOURS
+    h.byCount = false;
+    bool cutAlone = kind == PALETTE_CUT_DENSE || kind == PALETTE_CUT_BY_COUNT;
+    status = kind == PALETTE_FOR_DIFFUSION && colours <= DIFFUSION_CHOICE_MAX_COLOURS
                  ? PaletteForDiffusion(source, &h, boxes, tableStorage, allocator, colours, &count, palette->colours)
                  : QUANTIZE_OK;
-    if (status == QUANTIZE_OK) {
+    if (status == QUANTIZE_OK && !cutAlone) {
       PixelSet set;
       GatherColours(source, counts, &set);
       RefineOnPixels(&set, counts, tableStorage, colours, &count, palette->colours);
-      palette->count = count;
-      PaletteSortUnique(palette);
     }
+    palette->count = count;
+    PaletteSortUnique(palette);
   }
   QuantizeRelease(allocator, tableStorage);
   QuantizeRelease(allocator, lists);

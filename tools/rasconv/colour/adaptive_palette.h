@@ -7,13 +7,18 @@
 
 #include "tools/rasconv/colour/quantize_types.h"
 
-// The adaptive palette of an image with more than `colours` distinct
-// colours: at most `colours` entries, sorted by 0xRRGGBB.  `forDiffusion`:
-// the image will be dithered onto it, and for at most
-// DIFFUSION_CHOICE_MAX_COLOURS the palette is the better of two weightings
-// of the cut (quantize.h).
+// Which palette AdaptivePalette makes: the one for plain mapping; the one
+// the image will be dithered onto (for at most DIFFUSION_CHOICE_MAX_COLOURS
+// entries, the better of two cuts, quantize.h); or one of those two cuts as
+// that choice sees them (the cut and k-means rounds, before the k-medians
+// rounds), with the dense cells weighted up or every cell weighing by its
+// pixels alone.
+enum PaletteKind { PALETTE_PLAIN, PALETTE_FOR_DIFFUSION, PALETTE_CUT_DENSE, PALETTE_CUT_BY_COUNT };
 static const int32_t DIFFUSION_CHOICE_MAX_COLOURS = 16;
-QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, bool forDiffusion,
+
+// The adaptive palette of an image with more than `colours` distinct
+// colours: at most `colours` entries, sorted by 0xRRGGBB.
+QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, PaletteKind kind,
                                const QuantizeAllocator *allocator, QuantizePalette *palette);
 
 // Sorts the entries by 0xRRGGBB and drops repeated ones.

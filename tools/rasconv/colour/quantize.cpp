@@ -124,14 +124,8 @@ struct DiffusionTally {
 
 void Tally(DiffusionTally *tally, int32_t x, const uint8_t *p, const int32_t *v, uint32_t j, const uint8_t *entry) {
   tally->chosen[j]++;
-  int32_t *block = ScoreBlock(tally->blocks, x), error = 0;
-  for (int k = 0; k < 3; k++) {
-    (*tally->targets)[j][k][p[k] + (v[k] - p[k]) * 3 / 4]++;  // rounded toward the pixel
-    int32_t d = entry[k] - p[k];
-    error += d < 0 ? -d : d;
-    block[k] += d;
-  }
-  tally->score += static_cast<uint32_t>(error);
+  for (int k = 0; k < 3; k++) (*tally->targets)[j][k][p[k] + (v[k] - p[k]) * 3 / 4]++;  // rounded toward the pixel
+  tally->score += ScorePixel(ScoreBlock(tally->blocks, x), p, entry);
 }
 
 // Serpentine error diffusion (rows alternate direction, so that the error
@@ -222,15 +216,17 @@ bool TalliedPass(const QuantizeSource *source, NearestTable *table, const Diffus
 // earlier).
 QuantizeStatus ChooseRefinement(const QuantizeSource *source, NearestTable *table, uint64_t best, int32_t *blocks,
                                 uint32_t blockBytes, const QuantizeAllocator *allocator, uint8_t *indices) {
+  // The refinement only betters an image: one too wide for its work keeps
+  // the diffusion's indices.
   uint32_t workBytes = 0, pixels = 0;
   if (!RefineWorkBytes(source->width, &workBytes) ||
       !SizeMul(static_cast<uint32_t>(source->width), static_cast<uint32_t>(source->height), &pixels))
-    return QUANTIZE_TOO_LARGE;
+    return QUANTIZE_OK;
   int32_t *work = static_cast<int32_t *>(QuantizeAllocate(allocator, workBytes));
   uint8_t *diffused = static_cast<uint8_t *>(QuantizeAllocate(allocator, pixels));
   QuantizeStatus status = QUANTIZE_NO_MEMORY;
   if (work && diffused) {
-    memcpy(diffused, indices, pixels);
+    memcpy(diffused, indices, pixels);  // the diffusion's indices, then the stronger refinement of them
     uint64_t milder = RefineTone(source, table, TONE_REFINE_CLOSENESS[0], work, indices) != 0
                           ? ScoreMapping(source, table, indices, blocks, blockBytes)
                           : best;
@@ -270,8 +266,8 @@ QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *pa
   }
   QuantizeStatus status = QUANTIZE_NO_MEMORY;
   if (tableStorage && errors && blocks && tallies[0].targets && tallies[1].targets) {
+    enum { STANDARD, GENTLE, LOOSE };  // the candidates, in the order they are tried
     const DiffusionKeep rules[3] = {DIFFUSE_KEEP_STANDARD, DIFFUSE_KEEP_GENTLE, DIFFUSE_KEEP_LOOSE};
-    const int32_t LOOSE = 2;
     int32_t candidates = palette->count <= DIFFUSE_LOOSE_MAX_COLOURS ? 3 : 2, rule = 0;
     DiffusionTally *best = &tallies[0], *next = &tallies[1];
     // The candidates share one table (and its memo): the palette stays.
@@ -280,7 +276,7 @@ QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *pa
     // A pass that passed on no error saw every pixel at its own colour, so
     // the keep test (a ratio of at least 1) never stopped it: every rule
     // makes the same pass, and the tie goes to the first.
-    if (!TalliedPass(source, &table, rules[0], errors, blockBytes, indices, best)) candidates = 1;
+    if (!TalliedPass(source, &table, rules[STANDARD], errors, blockBytes, indices, best)) candidates = 1;
     for (int32_t r = 1; r < candidates; r++) {
       TalliedPass(source, &table, rules[r], errors, blockBytes, indices, next);
       if (next->score < best->score) {
@@ -297,6 +293,7 @@ QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *pa
     // and the indices hold that pass when it was the last one made.
     bool moved = palette->count != first.count ||
                  memcmp(palette->colours, first.colours, 3 * static_cast<size_t>(first.count)) != 0;
+    const DiffusionTally *kept = best;  // the pass the indices end as
     if (!moved) {
       if (rule != candidates - 1) MapDiffused(source, &table, rules[rule], errors, indices, nullptr);
     } else {
@@ -306,16 +303,16 @@ QuantizeStatus DiffusedPalette(const QuantizeSource *source, QuantizePalette *pa
         *palette = first;
         NearestStart(&table, tableStorage, palette->colours, palette->count);
         MapDiffused(source, &table, rules[rule], errors, indices, nullptr);
+      } else {
+        kept = next;
       }
     }
-    // The indices are the pass of the kept palette, and its tally says how
-    // much of its score is tone.  Where the looser rule won (the palette
-    // follows the diffusion, as on ramps) or the tone's part is under a
-    // quarter of the rest (smooth gradients), the diffusion's tone is true
-    // already and the refinement, which trades error up close for it, is
-    // not tried: it did not win there on any image measured, and on a large
-    // image a sweep costs as much as a pass.
-    const DiffusionTally *kept = moved && next->score <= best->score ? next : best;
+    // The kept pass's tally says how much of its score is tone.  Where the
+    // looser rule won (the palette follows the diffusion, as on ramps) or
+    // the tone's part is under a quarter of the rest (smooth gradients), the
+    // diffusion's tone is true already and the refinement, which trades
+    // error up close for it, is not tried: it did not win there on any
+    // image measured, and on a large image a sweep costs as much as a pass.
     bool toneLost = rule != LOOSE && 4 * kept->tone >= kept->score - kept->tone;
     status = palette->count <= TONE_REFINE_MAX_COLOURS && toneLost
                  ? ChooseRefinement(source, &table, kept->score, blocks, blockBytes, allocator, indices)
@@ -356,7 +353,7 @@ QuantizeStatus Quantize(const QuantizeSource *source, int32_t colours, bool dith
   QuantizeStatus status = CheckSource(source, indices, dither, &errorBytes);
   if (status != QUANTIZE_OK) return status;
   if (ExactColours(source, colours, indices, palette)) return QUANTIZE_OK;
-  status = AdaptivePalette(source, colours, dither, allocator, palette);
+  status = AdaptivePalette(source, colours, dither ? PALETTE_FOR_DIFFUSION : PALETTE_PLAIN, allocator, palette);
   if (status == QUANTIZE_OK)
     status = dither ? DiffusedPalette(source, palette, errorBytes, allocator, indices)
                     : MapPixels(source, palette, errorBytes, allocator, indices);

@@ -26,14 +26,7 @@ uint64_t ScoreMapping(const QuantizeSource *source, NearestTable *table, const u
   for (int32_t y = 0; y < source->height; y++) {
     for (int32_t x = 0; x < source->width; x++, p += source->channels) {
       const uint8_t *q = table->palette[indices ? *indices++ : NearestFind(table, p[0], p[1], p[2])];
-      int32_t *block = ScoreBlock(blocks, x);
-      uint32_t error = 0;
-      for (int k = 0; k < 3; k++) {
-        int32_t d = q[k] - p[k];
-        error += static_cast<uint32_t>(d < 0 ? -d : d);
-        block[k] += d;
-      }
-      score += error;
+      score += ScorePixel(ScoreBlock(blocks, x), p, q);
     }
     if (ScoreBandEnds(y, source->height)) score += ScoreBand(blocks, source->width);
   }

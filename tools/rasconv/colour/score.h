@@ -21,6 +21,18 @@ bool ScoreBlockBytes(int32_t width, uint32_t *bytes);
 // The sums of the block that column x falls in.
 inline int32_t *ScoreBlock(int32_t *blocks, int32_t x) { return blocks + 3 * (x >> SCORE_BLOCK_SHIFT); }
 
+// Adds pixel p's error at `entry` to its block's sums; gives its absolute
+// error, summed over the channels.
+inline uint32_t ScorePixel(int32_t *block, const uint8_t *p, const uint8_t *entry) {
+  uint32_t error = 0;
+  for (int k = 0; k < 3; k++) {
+    int32_t d = entry[k] - p[k];
+    error += static_cast<uint32_t>(d < 0 ? -d : d);
+    block[k] += d;
+  }
+  return error;
+}
+
 // Whether row y ends a band.
 inline bool ScoreBandEnds(int32_t y, int32_t height) {
   return ((y + 1) & ((1 << SCORE_BLOCK_SHIFT) - 1)) == 0 || y + 1 == height;

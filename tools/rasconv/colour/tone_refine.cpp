@@ -88,7 +88,7 @@ void Spread(const Rings &r, int32_t x, int32_t y, const int32_t *d) {
 inline int32_t Squared(int32_t v) { return v * v; }
 
 // Whether pixel p, now at entry `from` with C = c, takes entry `to`: the
-// change of E (tone_refine.h) below zero.  64 bits: 2 d C alone reaches 2^33.
+// change of E (tone_refine.h) below zero.  64 bits: 2 d C alone passes 2^32.
 bool Lowers(const uint8_t *p, const uint8_t *from, const uint8_t *to, const int32_t *c, int32_t closeness) {
   int64_t change = 0;
   for (int k = 0; k < 3; k++) {
