@@ -31,7 +31,7 @@ const uint32_t WEIGHT_TABLE = 1024;
 
 struct Histogram {
   const uint32_t *weights;  // WEIGHT_TABLE: Weight(count) for the counts below it
-  bool byCount;             // every cell weighs 1 per pixel instead (PaletteForDiffusion)
+  bool byCount;             // every cell weighs 1 per pixel instead (CutPalette)
   uint32_t *count;      // HISTOGRAM_CELLS
   uint64_t (*sum)[3];   // HISTOGRAM_CELLS
   uint32_t *cells;      // the non-empty cells, grouped box by box
@@ -526,6 +526,17 @@ void RefineOnPixels(const PixelSet *set, void *countStorage, void *tableStorage,
   }
 }
 
+// The cut and the k-means rounds, the dense cells weighted up or (byCount)
+// every cell weighing by its pixels alone; the number of entries made.
+int32_t CutPalette(Histogram *h, bool byCount, int32_t colours, Box *boxes, void *tableStorage,
+                   uint8_t (*palette)[3]) {
+  h->byCount = byCount;
+  int32_t count = MedianCut(h, colours, boxes);
+  Refine(h, boxes, count, tableStorage, palette);
+  h->byCount = false;
+  return count;
+}
+
 // The plain mapping's score of a cut's palette, sorted as the palette
 // given back will be (ties between entries then go as they would there).
 uint64_t CutScore(const QuantizeSource *source, const uint8_t (*cut)[3], int32_t count, void *tableStorage,
@@ -554,10 +565,7 @@ QuantizeStatus PaletteForDiffusion(const QuantizeSource *source, Histogram *h, B
   int32_t *blocks = static_cast<int32_t *>(QuantizeAllocate(allocator, blockBytes));
   if (!blocks) return QUANTIZE_NO_MEMORY;
   uint8_t byCount[256][3];
-  h->byCount = true;
-  int32_t other = MedianCut(h, colours, boxes);
-  Refine(h, boxes, other, tableStorage, byCount);
-  h->byCount = false;
+  int32_t other = CutPalette(h, true, colours, boxes, tableStorage, byCount);
   if (CutScore(source, byCount, other, tableStorage, blocks, blockBytes) <
       CutScore(source, palette, *count, tableStorage, blocks, blockBytes)) {
     memcpy(palette, byCount, 3 * static_cast<size_t>(other));
@@ -603,10 +611,7 @@ QuantizeStatus AdaptivePalette(const QuantizeSource *source, int32_t colours, Pa
     h.assigned = reinterpret_cast<uint8_t *>(h.cells + HISTOGRAM_CELLS);
     Count(source, &h);
     Box boxes[256];
-    h.byCount = kind == PALETTE_CUT_BY_COUNT;
-    int32_t count = MedianCut(&h, colours, boxes);
-    Refine(&h, boxes, count, tableStorage, palette->colours);
-    h.byCount = false;
+    int32_t count = CutPalette(&h, kind == PALETTE_CUT_BY_COUNT, colours, boxes, tableStorage, palette->colours);
     bool cutAlone = kind == PALETTE_CUT_DENSE || kind == PALETTE_CUT_BY_COUNT;
     status = kind == PALETTE_FOR_DIFFUSION && colours <= DIFFUSION_CHOICE_MAX_COLOURS
                  ? PaletteForDiffusion(source, &h, boxes, tableStorage, allocator, colours, &count, palette->colours)
